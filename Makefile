@@ -1,0 +1,45 @@
+# quorbel: the __quorbel__ JSON writer for Octave.
+#
+#   make             build src/__quorbel__.oct
+#   make demo        install what is missing, build, write an example value
+#   make check       install what is missing, build, run every test
+#   make check-long  the number suites with 10^7 values of each type
+#   make clean
+
+OCTAVE := octave-cli --norc --quiet --no-history
+DRAGONBOX ?= auto
+
+all:
+	$(MAKE) -C src DRAGONBOX=$(DRAGONBOX)
+
+deps:
+	@tools/deps
+
+# The module built with std::to_chars in place of Dragonbox, beside the
+# main build, so that the tests can run against both.
+fallback:
+	@mkdir -p build/fallback
+	cp -p src/__quorbel__.cc src/Makefile build/fallback/
+	$(MAKE) -C build/fallback DRAGONBOX=no
+
+# Test-only oct-files: the literal number search used as the reference.
+oracle:
+	@mkdir -p build/oracle
+	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
+
+demo: deps all
+	@$(OCTAVE) --eval "addpath ('src'); \
+	  s.type = 'line'; s.data.labels = {'a', 'b'}; s.data.datasets.data = 5; \
+	  disp (__quorbel__ (s, {'data.datasets.data'}))"
+
+check: deps all fallback oracle
+	test/run
+
+check-long: deps all fallback oracle
+	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
+
+clean:
+	$(MAKE) -C src clean
+	rm -rf build
+
+.PHONY: all deps fallback oracle demo check check-long clean

@@ -1,0 +1,992 @@
+////////////////////////////////////////////////////////////////////////
+//
+// Copyright (C) 2026 The quorbel developers
+//
+// This program is free software: you can redistribute it and/or modify
+// it under the terms of the GNU General Public License as published by
+// the Free Software Foundation, either version 3 of the License, or
+// (at your option) any later version.
+//
+// This program is distributed in the hope that it will be useful,
+// but WITHOUT ANY WARRANTY; without even the implied warranty of
+// MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the
+// GNU General Public License for more details.
+//
+// You should have received a copy of the GNU General Public License
+// along with this program.  If not, see <https://www.gnu.org/licenses/>.
+//
+////////////////////////////////////////////////////////////////////////
+
+// __quorbel__: write one Octave value as compact JSON text that is safe
+// inside an HTML script element.
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#if defined (HAVE_DRAGONBOX)
+#  include <dragonbox/dragonbox.h>
+#endif
+
+#include <octave/oct.h>
+#include <octave/oct-map.h>
+#include <octave/Cell.h>
+
+// The forced-array paths.  std::less<> lets the set be searched with a
+// std::string_view of the path buffer, without building a string.
+typedef std::set<std::string, std::less<>> path_set;
+
+// Append the JSON string for TEXT: quoted, with control bytes, quotation
+// mark, backslash, "<" and the separators U+2028 and U+2029 escaped.  Every
+// other byte, 0x80 and above included, is copied as it is.
+
+static void
+encode_string (std::string& json, std::string_view text)
+{
+  static const char hex[] = "0123456789abcdef";
+
+  // What happens to each byte: 0 copies it; a letter is written after a
+  // backslash ("\n"); 'u' writes "\u00" and two hex digits ("<" is one of
+  // these, as "\u003c"); 'E' marks 0xE2, the first byte of U+2028 (E2 80 A8)
+  // and U+2029 (E2 80 A9), which is copied unless those two bytes follow.
+  static const char escape[256] =
+  {
+    //       0    1    2    3    4    5    6    7    8    9    A    B    C    D    E    F
+    /* 0 */ 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'b', 't', 'n', 'u', 'f', 'r', 'u', 'u',
+    /* 1 */ 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u', 'u',
+    /* 2 */  0,   0,  '"',  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* 3 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,  'u',  0,   0,   0,
+    /* 4 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* 5 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0, '\\',  0,   0,   0,
+    /* 6 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* 7 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* 8 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* 9 */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* A */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* B */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* C */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* D */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* E */  0,   0,  'E',  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+    /* F */  0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+  };
+
+  const unsigned char *s
+    = reinterpret_cast<const unsigned char *> (text.data ());
+  const std::size_t n = text.size ();
+
+  json.push_back ('"');
+
+  // The same as this loop, which writes one byte or one escape at a time:
+  //
+  //   for (std::size_t i = 0; i < n; i++)
+  //     switch (escape[s[i]])
+  //       {
+  //       case 0:   json.push_back (s[i]); break;
+  //       case 'u': json.append ("\\u00");
+  //                 json.push_back (hex[s[i] >> 4]);
+  //                 json.push_back (hex[s[i] & 15]); break;
+  //       case 'E': if (i + 2 < n && s[i+1] == 0x80
+  //                     && (s[i+2] == 0xA8 || s[i+2] == 0xA9))
+  //                   {
+  //                     json.append (s[i+2] == 0xA8 ? "\\u2028" : "\\u2029");
+  //                     i += 2;
+  //                   }
+  //                 else
+  //                   json.push_back (s[i]);
+  //                 break;
+  //       default:  json.push_back ('\\');
+  //                 json.push_back (escape[s[i]]); break;
+  //       }
+  //
+  // but copies each run of bytes that need no escape with one append.
+
+  std::size_t run = 0;    // start of the bytes not yet copied
+  std::size_t i = 0;
+  while (i < n)
+    {
+      const char e = escape[s[i]];
+      if (e == 0)
+        {
+          i++;
+          continue;
+        }
+
+      if (e == 'E')
+        {
+          if (! (i + 2 < n && s[i+1] == 0x80
+                 && (s[i+2] == 0xA8 || s[i+2] == 0xA9)))
+            {
+              // Any other 0xE2 sequence is an ordinary character.
+              i++;
+              continue;
+            }
+          json.append (text.data () + run, i - run);
+          json.append (s[i+2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+          i += 3;
+          run = i;
+          continue;
+        }
+
+      json.append (text.data () + run, i - run);
+      if (e == 'u')
+        {
+          const char u[6] = { '\\', 'u', '0', '0',
+                              hex[s[i] >> 4], hex[s[i] & 15] };
+          json.append (u, 6);
+        }
+      else
+        {
+          const char b[2] = { '\\', e };
+          json.append (b, 2);
+        }
+      run = ++i;
+    }
+  json.append (text.data () + run, n - run);
+
+  json.push_back ('"');
+}
+
+// Rewrite the exponent of %g text without its plus sign and without
+// leading zeros: "1e+20" -> "1e20", "1.5e-07" -> "1.5e-7", "1e+00" -> "1e0".
+// Text without an exponent ("123.5", "-0") is returned as it is.
+
+static std::string
+tidy (const char *text)
+{
+  std::string s (text);
+
+  const std::size_t pos = s.find ('e');
+  if (pos == std::string::npos)
+    return s;
+
+  const char *sign = (s[pos+1] == '-') ? "-" : "";
+
+  std::size_t digits = pos + 1;
+  if (s[digits] == '-' || s[digits] == '+')
+    digits++;
+
+  // Drop leading zeros, keeping the last digit even when it is 0.
+  while (digits + 1 < s.size () && s[digits] == '0')
+    digits++;
+
+  return s.substr (0, pos) + 'e' + sign + s.substr (digits);
+}
+
+// Precisions tried for each type: the text is the first of them that
+// reads back to the same value, and the last one always does.
+
+template <typename T> struct precisions;
+template <> struct precisions<double> { enum { first = 15, last = 17 }; };
+template <> struct precisions<float> { enum { first = 6, last = 9 }; };
+
+// The literal precision search: format X as %.*g at each precision in turn
+// and keep the first text that reads back exactly.  std::to_chars and
+// std::from_chars do what snprintf and strtod do in the C locale, whatever
+// the locale of the process is.  A single is formatted as a double and read
+// back as a single.  The result is written at BUF, which holds 32 bytes;
+// the end of the text is returned.
+
+template <typename T>
+static char *
+search_text (char *buf, T x)
+{
+  char text[32];
+  for (int p = precisions<T>::first; ; p++)
+    {
+      const std::to_chars_result r
+        = std::to_chars (text, text + sizeof (text) - 1, static_cast<double> (x),
+                         std::chars_format::general, p);
+      *r.ptr = '\0';
+      if (p == precisions<T>::last)
+        break;
+      T y = 0;
+      std::from_chars (text, r.ptr, y);
+      if (y == x)
+        break;
+    }
+
+  const std::string s = tidy (text);
+  std::memcpy (buf, s.data (), s.size ());
+  return buf + s.size ();
+}
+
+// The shortest decimal that reads back to X, a finite, positive, normal
+// value: X is close to DIGITS * 10^EXP10, and DIGITS has no trailing zeros.
+// Of the shortest decimals it is the closest one, ties going to even.
+
+template <typename T>
+static void
+shortest_digits (T x, std::uint64_t& digits, int& exp10)
+{
+#if defined (HAVE_DRAGONBOX)
+  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore);
+  digits = d.significand;
+  exp10 = d.exponent;
+#else
+  // std::to_chars without a precision writes the shortest digits too,
+  // here as d.ddde+XX: gather the digits, then the exponent.
+  char text[32];
+  const char *end
+    = std::to_chars (text, text + sizeof (text), x, std::chars_format::scientific).ptr;
+  const char *p = text;
+  int fraction = 0;
+  digits = *p++ - '0';
+  if (*p == '.')
+    for (p++; *p != 'e'; p++, fraction++)
+      digits = digits * 10 + (*p - '0');
+  p++;                       // the 'e'
+  const bool negative = (*p == '-');
+  p++;                       // its sign, always written
+  int e = 0;
+  std::from_chars (p, end, e);
+  exp10 = (negative ? -e : e) - fraction;
+#endif
+}
+
+// True when the stored mantissa bits of X are all zero: X is a power of two.
+
+static bool
+mantissa_is_zero (double x)
+{
+  std::uint64_t bits;
+  std::memcpy (&bits, &x, sizeof (bits));
+  return (bits & ((std::uint64_t (1) << 52) - 1)) == 0;
+}
+
+static bool
+mantissa_is_zero (float x)
+{
+  std::uint32_t bits;
+  std::memcpy (&bits, &x, sizeof (bits));
+  return (bits & ((std::uint32_t (1) << 23) - 1)) == 0;
+}
+
+// Write finite X as JSON number text at BUF (32 bytes) and return the end
+// of the text.  The text is what the precision search gives: %.*g at the
+// first precision of 15, 16, 17 (singles: 6, 7, 8, 9) that reads back
+// exactly, with the exponent tidied.  With n the digit count of the
+// shortest decimal of a normal value, and first and last the ends of the
+// precision list:
+//
+//   n <= first          %.{first}g writes exactly those n digits;
+//   first < n < last    %.{n}g does, except at powers of two;
+//   n == last           %.{last}g does.
+//
+// So the shortest digits are laid out as %g lays them out at precision
+// P = max (first, n).  Powers of two in the middle case and subnormals take
+// the literal search instead; zero is "0" or "-0".
+
+template <typename T>
+static char *
+number_text (char *buf, T x)
+{
+  char *o = buf;
+  if (std::signbit (x))
+    *o++ = '-';
+
+  if (x == 0)
+    {
+      *o++ = '0';
+      return o;
+    }
+
+  if (std::abs (x) < std::numeric_limits<T>::min ())
+    return search_text (buf, x);
+
+  std::uint64_t significand;
+  int exp10;
+  shortest_digits (std::abs (x), significand, exp10);
+
+  char digits[24];
+  const int n = std::to_chars (digits, digits + sizeof (digits), significand).ptr
+                - digits;
+
+  int precision = precisions<T>::first;
+  if (n > precisions<T>::first)
+    {
+      if (n < precisions<T>::last && mantissa_is_zero (x))
+        return search_text (buf, x);
+      precision = n;
+    }
+
+  // The decimal exponent of the first digit: X = d.ddd * 10^point.
+  const int point = exp10 + n - 1;
+
+  if (point < -4 || point >= precision)
+    {
+      // d.ddde-5, de20, d.ddde20
+      *o++ = digits[0];
+      if (n > 1)
+        {
+          *o++ = '.';
+          std::memcpy (o, digits + 1, n - 1);
+          o += n - 1;
+        }
+      *o++ = 'e';
+      return std::to_chars (o, buf + 32, point).ptr;
+    }
+
+  if (point < 0)
+    {
+      // 0.000ddd
+      *o++ = '0';
+      *o++ = '.';
+      std::memset (o, '0', -point - 1);
+      o += -point - 1;
+      std::memcpy (o, digits, n);
+      return o + n;
+    }
+
+  if (point >= n - 1)
+    {
+      // ddd000
+      std::memcpy (o, digits, n);
+      o += n;
+      std::memset (o, '0', point - (n - 1));
+      return o + point - (n - 1);
+    }
+
+  // ddd.ddd
+  std::memcpy (o, digits, point + 1);
+  o += point + 1;
+  *o++ = '.';
+  std::memcpy (o, digits + point + 1, n - point - 1);
+  return o + n - point - 1;
+}
+
+// Vectors only: at most two dimensions, and not two or more rows together
+// with two or more columns.  The element count is never looked at, so a
+// 1-by-1-by-0 value is refused too.
+
+static void
+check_vector (const dim_vector& dv)
+{
+  if (dv.ndims () > 2 || (dv(0) >= 2 && dv(1) >= 2))
+    error ("__quorbel__: arrays must be vectors.");
+}
+
+// Append the elements of P[0..N-1], each written by WRITE, with commas.
+
+template <typename E, typename W>
+static void
+write_elements (std::string& json, const E *p, octave_idx_type n, W write)
+{
+  for (octave_idx_type i = 0; i < n; i++)
+    {
+      if (i > 0)
+        json.push_back (',');
+      write (p[i]);
+    }
+}
+
+// Append a logical or numeric VALUE: a scalar as one JSON value, any other
+// vector, or a FORCED value, as an array.  NaN and infinities are null.
+
+static void
+encode_numeric (std::string& json, const octave_value& value, bool forced)
+{
+  if (value.iscomplex ())
+    error ("__quorbel__: complex values cannot be written to JSON.");
+
+  check_vector (value.dims ());
+
+  char buf[32];
+  auto write_bool = [&json] (bool b)
+  {
+    if (b)
+      json.append ("true", 4);
+    else
+      json.append ("false", 5);
+  };
+  auto write_int = [&json, &buf] (auto k)
+  {
+    json.append (buf, std::to_chars (buf, buf + sizeof (buf), k).ptr - buf);
+  };
+  auto write_real = [&json, &buf] (auto x)
+  {
+    if (std::isfinite (x))
+      json.append (buf, number_text (buf, x) - buf);
+    else
+      json.append ("null", 4);
+  };
+
+  const bool is_unsigned = value.isinteger () && value.class_name ()[0] == 'u';
+
+  if (value.is_scalar_type ())
+    {
+      // A scalar is read as it is, without building an array for it.
+      if (forced)
+        json.push_back ('[');
+      if (value.islogical ())
+        write_bool (value.bool_value ());
+      else if (value.isinteger ())
+        {
+          if (is_unsigned)
+            write_int (value.uint64_scalar_value ().value ());
+          else
+            write_int (value.int64_scalar_value ().value ());
+        }
+      else if (value.is_single_type ())
+        write_real (value.float_value ());
+      else
+        write_real (value.double_value ());
+      if (forced)
+        json.push_back (']');
+      return;
+    }
+
+  const octave_idx_type n = value.numel ();
+  const bool bracket = forced || n != 1;
+
+  if (bracket)
+    json.push_back ('[');
+
+  if (value.islogical ())
+    {
+      const boolNDArray a = value.bool_array_value (false);
+      write_elements (json, a.data (), n, write_bool);
+    }
+  else if (value.isinteger ())
+    {
+      if (is_unsigned)
+        {
+          const uint64NDArray a = value.uint64_array_value ();
+          write_elements (json, a.data (), n,
+                          [&] (octave_uint64 k) { write_int (k.value ()); });
+        }
+      else
+        {
+          const int64NDArray a = value.int64_array_value ();
+          write_elements (json, a.data (), n,
+                          [&] (octave_int64 k) { write_int (k.value ()); });
+        }
+    }
+  else if (value.is_single_type ())
+    {
+      const FloatNDArray a = value.float_array_value (false);
+      write_elements (json, a.data (), n, write_real);
+    }
+  else
+    {
+      const NDArray a = value.array_value (false);
+      write_elements (json, a.data (), n, write_real);
+    }
+
+  if (bracket)
+    json.push_back (']');
+}
+
+// One struct array or cell array whose elements are being written.  The
+// encoder keeps these on a stack of its own instead of the call stack, so
+// that no depth of nesting that Octave can build exhausts the call stack.
+
+struct frame
+{
+  enum kind_type { scalar_struct, struct_array, cell_array };
+
+  kind_type kind;
+  bool bracket = false;       // struct arrays: '[' was written
+  octave_idx_type n = 0;      // element count
+  octave_idx_type i = 0;      // element being written
+  octave_idx_type j = 0;      // next field of element i (structs)
+  octave_idx_type nf = 0;     // field count (structs)
+  std::size_t path_len = 0;   // length of this value's own path
+
+  octave_scalar_map scalar;   // scalar_struct
+  octave_map map;             // struct_array
+  string_vector keys;         // field names in stored order (structs)
+  Cell cell;                  // cell_array
+};
+
+// Start writing VALUE, whose path is PATH: write it whole if it holds no
+// other values, or write its opening bracket and push a frame for it.
+
+static void
+open_value (std::string& json, std::deque<frame>& stack,
+            const octave_value& value, const std::string& path,
+            const path_set& paths, bool in_cell)
+{
+  const bool forced = (! in_cell && ! paths.empty ()
+                       && paths.find (std::string_view (path)) != paths.end ());
+
+  if (value.isstruct ())
+    {
+      // A scalar struct is an object, a forced one or a struct vector of
+      // any other length an array of objects, [] when it has none.
+      const dim_vector dv = value.dims ();
+      check_vector (dv);
+
+      frame f;
+      f.n = dv.numel ();
+      f.bracket = forced || f.n != 1;
+      if (f.n == 0)
+        {
+          json.append ("[]", 2);
+          return;
+        }
+      if (f.n == 1)
+        {
+          f.kind = frame::scalar_struct;
+          f.scalar = value.scalar_map_value ();
+          f.keys = f.scalar.fieldnames ();
+        }
+      else
+        {
+          f.kind = frame::struct_array;
+          f.map = value.map_value ();
+          f.keys = f.map.fieldnames ();
+        }
+      f.nf = f.keys.numel ();
+      f.path_len = path.size ();
+
+      if (f.bracket)
+        json.push_back ('[');
+      json.push_back ('{');
+      stack.push_back (std::move (f));
+    }
+  else if (value.iscell ())
+    {
+      // Always an array; its elements keep its path and are never forced.
+      check_vector (value.dims ());
+
+      json.push_back ('[');
+      frame f;
+      f.kind = frame::cell_array;
+      f.cell = value.cell_value ();
+      f.n = f.cell.numel ();
+      f.path_len = path.size ();
+      if (f.n == 0)
+        json.push_back (']');
+      else
+        stack.push_back (std::move (f));
+    }
+  else if (value.is_string ())
+    {
+      // One JSON string, or an array holding it when forced.
+      const dim_vector dv = value.dims ();
+      if (dv(0) >= 2)
+        error ("__quorbel__: character arrays must be a single row.");
+
+      if (forced)
+        json.push_back ('[');
+      if (dv.ndims () == 2)
+        {
+          // A row, read in place.
+          const charNDArray text = value.char_array_value ();
+          encode_string (json, std::string_view (text.data (), text.numel ()));
+        }
+      else
+        encode_string (json, value.string_value ());
+      if (forced)
+        json.push_back (']');
+    }
+  else if (value.islogical () || value.isnumeric ())
+    encode_numeric (json, value, forced);
+  else
+    error ("__quorbel__: values of class '%s' cannot be written to JSON.",
+           value.class_name ().c_str ());
+}
+
+// Append the JSON text of VALUE, whose field path is PATH, to JSON.  PATHS
+// is the set of forced paths; IN_CELL says that VALUE is an element of a
+// cell array.  Values are written in order, depth first; the first value
+// that cannot be written stops the call with its error.
+
+static void
+encode (std::string& json, const octave_value& value, const std::string& path,
+        const path_set& paths, bool in_cell)
+{
+  // Paths are built only when there is a set to look them up in.  The one
+  // buffer grows by ".key" on the way down and is cut back on the way up.
+  const bool track = ! paths.empty ();
+  std::string cur = path;
+
+  // A deque: pushing a frame leaves the frames below, and the values that
+  // they hold, where they are.
+  std::deque<frame> stack;
+
+  open_value (json, stack, value, cur, paths, in_cell);
+
+  while (! stack.empty ())
+    {
+      frame& f = stack.back ();
+
+      if (f.kind == frame::cell_array)
+        {
+          if (f.i == f.n)
+            {
+              json.push_back (']');
+              stack.pop_back ();
+              continue;
+            }
+          if (f.i > 0)
+            json.push_back (',');
+          if (track)
+            cur.resize (f.path_len);
+          const octave_value& elt = std::as_const (f.cell)(f.i++);
+          open_value (json, stack, elt, cur, paths, true);
+          continue;
+        }
+
+      // Structs: element i, field j.
+      if (f.j == f.nf)
+        {
+          json.push_back ('}');
+          if (++f.i == f.n)
+            {
+              if (f.bracket)
+                json.push_back (']');
+              stack.pop_back ();
+            }
+          else
+            {
+              json.append (",{", 2);
+              f.j = 0;
+            }
+          continue;
+        }
+
+      const std::string& key = std::as_const (f.keys)(f.j);
+      if (f.j > 0)
+        json.push_back (',');
+      encode_string (json, key);
+      json.push_back (':');
+
+      if (track)
+        {
+          cur.resize (f.path_len);
+          if (! cur.empty ())
+            cur.push_back ('.');
+          cur.append (key);
+        }
+
+      const octave_value& child
+        = (f.kind == frame::scalar_struct
+           ? std::as_const (f.scalar).contents (f.j)
+           : std::as_const (f.map).contents (f.j)(f.i));
+      f.j++;
+      open_value (json, stack, child, cur, paths, false);
+    }
+}
+
+DEFUN_DLD (__quorbel__, args, nargout,
+           R"doc(-*- texinfo -*-
+ @deftypefn  {} {@var{json} =} __quorbel__ (@var{value})
+ @deftypefnx {} {@var{json} =} __quorbel__ (@var{value}, @var{paths})
+
+
+Write an Octave value as JSON text. 
+
+A scalar struct is written as an object, a struct array as an array of objects, a cell array as an array, a character vector as a string, and a numeric or logical scalar as a number or boolean, with longer vectors as arrays.  @qcode{NaN} and @qcode{Inf} are written as @qcode{null}, and every @qcode{<} in a string as @qcode{\u003c}, so that the text can be placed in an HTML script element. 
+
+@var{paths} is a cell array of dotted field names, such as @qcode{'data.datasets.data'}, naming the fields that are always written as arrays, a single element and a scalar struct included.  A path has no indices: it names the field in every element of the struct arrays and cell arrays above it. 
+
+This is a helper function for the @qcode{jsonstring} methods of the tessivan classes.  Do NOT use this function directly. 
+
+@end deftypefn)doc")
+{
+  octave_unused_parameter (nargout);
+
+  const int nargin = args.length ();
+  if (nargin < 1 || nargin > 2)
+    error ("__quorbel__: invalid number of input arguments.");
+
+  path_set paths;
+  if (nargin == 2)
+    {
+      if (! args(1).iscellstr ())
+        error ("__quorbel__: PATHS must be a cell array of character vectors.");
+
+      const Array<std::string> list = args(1).cellstr_value ();
+      for (octave_idx_type k = 0; k < list.numel (); k++)
+        paths.insert (list(k));
+    }
+
+  std::string json;
+  encode (json, args(0), "", paths, false);
+
+  // The result: a 1-by-N single-quoted character row, filled in one copy.
+  charNDArray text (dim_vector (1, json.size ()));
+  std::memcpy (text.fortran_vec (), json.data (), json.size ());
+
+  return ovl (octave_value (text, '\''));
+}
+
+/*
+## Help text
+%!test
+%! [text, format] = get_help_text ("__quorbel__");
+%! expected = strjoin ({
+%!   ''
+%!   ' @deftypefn  {} {@var{json} =} __quorbel__ (@var{value})'
+%!   ' @deftypefnx {} {@var{json} =} __quorbel__ (@var{value}, @var{paths})'
+%!   ''
+%!   ''
+%!   'Write an Octave value as JSON text. '
+%!   ''
+%!   'A scalar struct is written as an object, a struct array as an array of objects, a cell array as an array, a character vector as a string, and a numeric or logical scalar as a number or boolean, with longer vectors as arrays.  @qcode{NaN} and @qcode{Inf} are written as @qcode{null}, and every @qcode{<} in a string as @qcode{\u003c}, so that the text can be placed in an HTML script element. '
+%!   ''
+%!   '@var{paths} is a cell array of dotted field names, such as @qcode{''data.datasets.data''}, naming the fields that are always written as arrays, a single element and a scalar struct included.  A path has no indices: it names the field in every element of the struct arrays and cell arrays above it. '
+%!   ''
+%!   'This is a helper function for the @qcode{jsonstring} methods of the tessivan classes.  Do NOT use this function directly. '
+%!   ''
+%!   '@end deftypefn'}, "\n");
+%! assert (format, "texinfo");
+%! assert (text, expected);
+
+## The example of a chart configuration
+%!test
+%! s.type = 'line';
+%! s.data.labels = {'a', 'b'};
+%! s.data.datasets.data = 5;
+%! assert (__quorbel__ (s, {'data.datasets.data'}),
+%!         '{"type":"line","data":{"labels":["a","b"],"datasets":{"data":[5]}}}');
+
+## Result: always a 1-by-N single-quoted character row
+%!test
+%! x = __quorbel__ ("dq");
+%! assert (typeinfo (x), "sq_string");
+%! assert (size (x), [1 4]);
+%! assert (x, '"dq"');
+%!test
+%! __quorbel__ ({1, 'a'});
+%! assert (ans, '[1,"a"]');
+%! assert (typeinfo (ans), "sq_string");
+
+## Structs
+%!assert (__quorbel__ (struct ('a', 'p', 'b', 'q')), '{"a":"p","b":"q"}')
+%!assert (__quorbel__ (struct ('b', 'q', 'a', 'p')), '{"b":"q","a":"p"}')
+%!assert (__quorbel__ (struct ('a', {'p', 'q'})), '[{"a":"p"},{"a":"q"}]')
+%!assert (__quorbel__ (struct ('a', {'p'; 'q'})), '[{"a":"p"},{"a":"q"}]')
+%!assert (__quorbel__ (struct ('a', {'p', 'q'}, 'b', '')), '[{"a":"p","b":""},{"a":"q","b":""}]')
+%!assert (__quorbel__ (struct ([])), '[]')
+%!assert (__quorbel__ (struct ('a', {})), '[]')
+%!assert (__quorbel__ (repmat (struct ('a', 'x'), 3, 0)), '[]')
+%!assert (__quorbel__ (struct ()), '{}')
+%!assert (__quorbel__ (repmat (struct (), 1, 2)), '[{},{}]')
+%!assert (__quorbel__ (struct ('a', struct ('b', struct ('c', '')))), '{"a":{"b":{"c":""}}}')
+%!assert (__quorbel__ (struct ('a', {{}})), '{"a":[]}')
+%!test
+%! s = struct ();
+%! s.("a<b\"\\") = 'x';
+%! assert (__quorbel__ (s), '{"a\u003cb\"\\":"x"}');
+%!test
+%! s(3).a = 'z';
+%! s(1).a = 'x';
+%! assert (__quorbel__ (s), '[{"a":"x"},{"a":[]},{"a":"z"}]');
+
+## Cells
+%!assert (__quorbel__ ({}), '[]')
+%!assert (__quorbel__ (cell (3, 0)), '[]')
+%!assert (__quorbel__ (cell (0, 3)), '[]')
+%!assert (__quorbel__ ({'p', {}}), '["p",[]]')
+%!assert (__quorbel__ ({{'p', 'q'}}), '[["p","q"]]')
+%!assert (__quorbel__ ({'a'; 'b'}), '["a","b"]')
+%!assert (__quorbel__ ({{{{}}}}), '[[[[]]]]')
+%!assert (__quorbel__ ({struct('a', 'x'), {}, ''}), '[{"a":"x"},[],""]')
+%!assert (__quorbel__ (struct ('c', {{'x', struct('d', {'y', 'z'})}})), '{"c":["x",[{"d":"y"},{"d":"z"}]]}')
+
+## Character rows
+%!assert (__quorbel__ (''), '""')
+%!assert (__quorbel__ (char (zeros (0, 5))), '""')
+%!assert (__quorbel__ (char (zeros (1, 0))), '""')
+%!assert (__quorbel__ ('a b  c'), '"a b  c"')
+
+## String escapes
+%!assert (__quorbel__ ('a<b'), '"a\u003cb"')
+%!assert (__quorbel__ ('</script>'), '"\u003c/script>"')
+%!assert (__quorbel__ ('/>&'''), '"/>&''"')
+%!assert (__quorbel__ ('"'), '"\""')
+%!assert (__quorbel__ ('\'), '"\\"')
+%!assert (__quorbel__ (char ([9 10 13 12 8 11])), '"\t\n\r\f\b\u000b"')
+%!assert (__quorbel__ (char ([0 31 127])), ['"\u0000\u001f' char(127) '"'])
+%!assert (__quorbel__ (char ([226 128 168])), '"\u2028"')
+%!assert (__quorbel__ (char ([226 128 169])), '"\u2029"')
+%!assert (__quorbel__ (char ([97 226 128 168 98 226 128 169 99])), '"a\u2028b\u2029c"')
+%!assert (__quorbel__ (char ([226 226 128 168])), ['"' char(226) '\u2028"'])
+%!assert (__quorbel__ (char ([195 169])), ['"' char([195 169]) '"'])
+%!assert (__quorbel__ (char ([226 128 166])), ['"' char([226 128 166]) '"'])
+%!assert (__quorbel__ (char ([120 226 128])), ['"' char([120 226 128]) '"'])
+%!assert (__quorbel__ (char (226)), ['"' char(226) '"'])
+%!assert (__quorbel__ (char ([226 128 65 226 129 168 226 128 170])), ['"' char([226 128 65 226 129 168 226 128 170]) '"'])
+%!assert (__quorbel__ (char ([240 159 152 128 228 184 173])), ['"' char([240 159 152 128 228 184 173]) '"'])
+%!test
+%! ## Every byte below 0x20, against a table built with sprintf.
+%! short = containers.Map ({8, 9, 10, 12, 13}, {'\b', '\t', '\n', '\f', '\r'});
+%! for b = 0:31
+%!   if (isKey (short, b))
+%!     want = ['"' short(b) '"'];
+%!   else
+%!     want = sprintf ('"\\u%04x"', b);
+%!   endif
+%!   assert (__quorbel__ (char (b)), want);
+%! endfor
+%!test
+%! ## Bytes of 0x20 and above other than " < \ and 0xE2 are copied.
+%! b = setdiff (32:255, [34 60 92 226]);
+%! assert (__quorbel__ (char (b)), ['"' char(b) '"']);
+
+## Forced paths
+%!assert (__quorbel__ ('x', {''}), '["x"]')
+%!assert (__quorbel__ ('x', {}), '"x"')
+%!assert (__quorbel__ (struct ('p', 'x'), {'a', 'a'}), '{"p":"x"}')
+%!assert (__quorbel__ (struct ('p', 'x'), {'p'}), '{"p":["x"]}')
+%!assert (__quorbel__ (struct ('p', 'x'), {'P'}), '{"p":"x"}')
+%!assert (__quorbel__ (struct ('p', 'x'), {'p '}), '{"p":"x"}')
+%!assert (__quorbel__ (struct ('p', {{'x'}}), {'p'}), '{"p":["x"]}')
+%!assert (__quorbel__ (struct ('q', struct ('p', 'x')), {'p'}), '{"q":{"p":"x"}}')
+%!assert (__quorbel__ (struct ('q', struct ('p', 'x')), {'q.p'}), '{"q":{"p":["x"]}}')
+%!assert (__quorbel__ (struct ('a', struct ('b', 'x')), {'a'}), '{"a":[{"b":"x"}]}')
+%!assert (__quorbel__ (struct ('a', {{}}), {'a'}), '{"a":[]}')
+%!assert (__quorbel__ (struct ('a', struct ('b', {'x', 'y', 'z'})), {'a'}), '{"a":[{"b":"x"},{"b":"y"},{"b":"z"}]}')
+%!assert (__quorbel__ (struct ('a', {struct('b', 'x'), struct('b', 'y')}), {'a.b'}), '[{"a":{"b":["x"]}},{"a":{"b":["y"]}}]')
+%!assert (__quorbel__ (struct ('p', 'x'), {''}), '[{"p":"x"}]')
+%!assert (__quorbel__ ({'x', {'y'}}, {''}), '["x",["y"]]')
+%!assert (__quorbel__ (struct ('c', {{'x', {'y'}}}), {'c'}), '{"c":["x",["y"]]}')
+%!test
+%! s.c = {struct('v', 'p'), struct('v', 'p')};
+%! assert (__quorbel__ (s, {'c.v'}), '{"c":[{"v":["p"]},{"v":["p"]}]}');
+%!test
+%! s.a.b.c = 'x';
+%! s.a.d = 'y';
+%! s.e = 'z';
+%! assert (__quorbel__ (s, {'a.b.c', 'e', 'b.c', 'a.d.x'}), '{"a":{"b":{"c":["x"]},"d":"y"},"e":["z"]}');
+%!test
+%! ## A PATHS cell holding a character matrix: Octave's conversion warns
+%! ## and takes its first row.
+%! warning ("off", "all", "local");
+%! assert (__quorbel__ (struct ('ab', 'x'), {['ab'; 'cd']}), '{"ab":["x"]}');
+
+## Logical values
+%!assert (__quorbel__ (true), 'true')
+%!assert (__quorbel__ (false), 'false')
+%!assert (__quorbel__ ([true false]), '[true,false]')
+%!assert (__quorbel__ (struct ('f', false), {'f'}), '{"f":[false]}')
+%!assert (__quorbel__ (logical ([])), '[]')
+%!assert (__quorbel__ (sparse ([true; false])), '[true,false]')
+
+## Integers
+%!assert (__quorbel__ (int8 (-5)), '-5')
+%!assert (__quorbel__ (uint8 (200)), '200')
+%!assert (__quorbel__ (intmax ('int64')), '9223372036854775807')
+%!assert (__quorbel__ (intmin ('int64')), '-9223372036854775808')
+%!assert (__quorbel__ (intmax ('uint64')), '18446744073709551615')
+%!assert (__quorbel__ (int8 ([-128 127])), '[-128,127]')
+%!assert (__quorbel__ (uint8 ([0; 255])), '[0,255]')
+%!assert (__quorbel__ (int16 ([-32768; 32767])), '[-32768,32767]')
+%!assert (__quorbel__ (uint16 ([0 65535])), '[0,65535]')
+%!assert (__quorbel__ (int32 ([-2147483648 2147483647])), '[-2147483648,2147483647]')
+%!assert (__quorbel__ (uint32 ([0; 4294967295])), '[0,4294967295]')
+%!assert (__quorbel__ ([intmin('int64'); intmax('int64')]), '[-9223372036854775808,9223372036854775807]')
+%!assert (__quorbel__ ([intmin('uint64') intmax('uint64')]), '[0,18446744073709551615]')
+%!assert (__quorbel__ ({int8([]), uint8([]), int16([]), uint16([]), int32([]), uint32([]), int64([]), uint64([])}), '[[],[],[],[],[],[],[],[]]')
+%!assert (__quorbel__ ({single([]), [], zeros(1, 0), zeros(3, 0), 1:0}), '[[],[],[],[],[]]')
+%!assert (__quorbel__ (struct ('n', int32 (7)), {'n'}), '{"n":[7]}')
+%!assert (__quorbel__ (struct ('n', uint64 ([1 2])), {'n'}), '{"n":[1,2]}')
+
+## Doubles
+%!assert (__quorbel__ (5), '5')
+%!assert (__quorbel__ (struct ('n', 5), {'n'}), '{"n":[5]}')
+%!assert (__quorbel__ ([1 2 3]), '[1,2,3]')
+%!assert (__quorbel__ ([1; 2; 3]), '[1,2,3]')
+%!assert (__quorbel__ (1:3), '[1,2,3]')
+%!assert (__quorbel__ (sparse ([1 0 2.5])), '[1,0,2.5]')
+%!assert (__quorbel__ ([NaN Inf -Inf 1]), '[null,null,null,1]')
+%!assert (__quorbel__ (NaN), 'null')
+%!assert (__quorbel__ (NA), 'null')
+%!assert (__quorbel__ (0.1), '0.1')
+%!assert (__quorbel__ (1/3), '0.3333333333333333')
+%!assert (__quorbel__ (0.1 + 0.2), '0.30000000000000004')
+%!assert (__quorbel__ (1e21), '1e21')
+%!assert (__quorbel__ (1e-7), '1e-7')
+%!assert (__quorbel__ (123456789012345680000), '1.2345678901234568e20')
+%!assert (__quorbel__ (realmax), '1.7976931348623157e308')
+%!assert (__quorbel__ (-realmax), '-1.7976931348623157e308')
+%!assert (__quorbel__ (realmin), '2.2250738585072014e-308')
+%!assert (__quorbel__ (4.94065645841247e-324), '4.94065645841247e-324')
+%!assert (__quorbel__ (eps), '2.220446049250313e-16')
+%!assert (__quorbel__ (-0), '-0')
+%!assert (__quorbel__ (0), '0')
+%!assert (__quorbel__ (100000), '100000')
+%!assert (__quorbel__ (1e15), '1e15')
+%!assert (__quorbel__ (1e16), '1e16')
+%!assert (__quorbel__ (123456789012345), '123456789012345')
+%!assert (__quorbel__ (1234567890123456), '1234567890123456')
+%!assert (__quorbel__ (2^53), '9007199254740992')
+%!assert (__quorbel__ (2^53 + 2), '9007199254740994')
+%!assert (__quorbel__ (2^53 - 1), '9007199254740991')
+%!assert (__quorbel__ (2^-1074), '4.94065645841247e-324')
+%!assert (__quorbel__ (2^-1022), '2.2250738585072014e-308')
+%!assert (__quorbel__ (2^-10), '0.0009765625')
+%!assert (__quorbel__ (0.0001), '0.0001')
+%!assert (__quorbel__ (0.00001), '1e-5')
+%!assert (__quorbel__ (0.000123), '0.000123')
+%!assert (__quorbel__ (-1.5e-7), '-1.5e-7')
+%!assert (__quorbel__ (2.5e100), '2.5e100')
+%!assert (__quorbel__ (1e-300), '1e-300')
+%!assert (__quorbel__ (123.5), '123.5')
+%!assert (__quorbel__ (0.5), '0.5')
+%!assert (__quorbel__ (2.5), '2.5')
+
+## Singles
+%!assert (__quorbel__ (single (0.1)), '0.1')
+%!assert (__quorbel__ (single (1/3)), '0.33333334')
+%!assert (__quorbel__ (single (16777216)), '16777216')
+%!assert (__quorbel__ (realmax ('single')), '3.4028235e38')
+%!assert (__quorbel__ (single (1e10)), '1e10')
+%!assert (__quorbel__ (realmin ('single')), '1.1754944e-38')
+%!assert (__quorbel__ (single (2^-149)), '1.4013e-45')
+%!assert (__quorbel__ (single (-0)), '-0')
+%!assert (__quorbel__ (single ([NaN Inf 1.5])), '[null,null,1.5]')
+%!assert (__quorbel__ (single (100000)), '100000')
+%!assert (__quorbel__ (single (1e6)), '1e6')
+%!assert (__quorbel__ (single (123456)), '123456')
+%!assert (__quorbel__ (single (1234567)), '1234567')
+
+## Refusals
+%!error <^__quorbel__: invalid number of input arguments\.$> __quorbel__ ()
+%!error <^__quorbel__: invalid number of input arguments\.$> __quorbel__ (1, {}, 3)
+%!error <^__quorbel__: PATHS must be a cell array of character vectors\.$> __quorbel__ (1, 'a.b')
+%!error <^__quorbel__: PATHS must be a cell array of character vectors\.$> __quorbel__ (1, '')
+%!error <^__quorbel__: PATHS must be a cell array of character vectors\.$> __quorbel__ (1, [])
+%!error <^__quorbel__: PATHS must be a cell array of character vectors\.$> __quorbel__ (1, {'a', 1})
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (cell (2, 2))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (repmat (struct ('a', 1), 2, 2))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (cell (1, 1, 2))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (cell (1, 1, 0))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (zeros (2, 2))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (zeros (1, 1, 0))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (true (2, 2))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (int8 (magic (3)))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (single (ones (3, 2)))
+%!error <^__quorbel__: character arrays must be a single row\.$> __quorbel__ (['ab'; 'cd'])
+%!error <^__quorbel__: character arrays must be a single row\.$> __quorbel__ (char (zeros (3, 1)))
+%!error <^__quorbel__: character arrays must be a single row\.$> __quorbel__ (char (zeros (3, 0)))
+%!error <^__quorbel__: complex values cannot be written to JSON\.$> __quorbel__ (1 + 2i)
+%!error <^__quorbel__: complex values cannot be written to JSON\.$> __quorbel__ (complex ([1 2; 3 4]))
+%!error <^__quorbel__: complex values cannot be written to JSON\.$> __quorbel__ (single (1i))
+%!error <^__quorbel__: complex values cannot be written to JSON\.$> __quorbel__ (sparse ([1i 0]))
+%!error <^__quorbel__: values of class 'function_handle' cannot be written to JSON\.$> __quorbel__ (@sin)
+%!error <^__quorbel__: values of class 'containers\.Map' cannot be written to JSON\.$> __quorbel__ (containers.Map ())
+%!error <^__quorbel__: values of class 'inputParser' cannot be written to JSON\.$> __quorbel__ (inputParser ())
+%!error <^invalid conversion of charNDArray to string$> __quorbel__ (char (zeros (1, 2, 2) + 65))
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (struct ('a', {{'x', cell(2, 2)}}))
+%!error <^__quorbel__: values of class 'function_handle'> __quorbel__ ({'x', struct('f', @sin, 'g', 1i)})
+
+## After a refusal the next call is exact again
+%!test
+%! try
+%!   __quorbel__ ({'a', {'b', @sin}});
+%! catch err
+%!   assert (err.message, "__quorbel__: values of class 'function_handle' cannot be written to JSON.");
+%! end_try_catch
+%! assert (__quorbel__ ({'a', {'b'}}), '["a",["b"]]');
+*/
