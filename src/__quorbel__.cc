@@ -20,17 +20,19 @@
 // __quorbel__: write one Octave value as compact JSON text that is safe
 // inside an HTML script element.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #if defined (HAVE_DRAGONBOX)
 #  include <dragonbox/dragonbox.h>
@@ -39,6 +41,8 @@
 #include <octave/oct.h>
 #include <octave/oct-map.h>
 #include <octave/Cell.h>
+#include <octave/ov-cell.h>
+#include <octave/ov-str-mat.h>
 
 // The forced-array paths.  std::less<> lets the set be searched with a
 // std::string_view of the path buffer, without building a string.
@@ -219,15 +223,17 @@ search_text (char *buf, T x)
 }
 
 // The shortest decimal that reads back to X, a finite, positive, normal
-// value: X is close to DIGITS * 10^EXP10, and DIGITS has no trailing zeros.
-// Of the shortest decimals it is the closest one, ties going to even.
+// value: X is close to DIGITS * 10^EXP10.  Of the shortest decimals it is
+// the closest one, ties going to even.  DIGITS may end in zeros, which the
+// caller drops: that is cheaper there than here.
 
 template <typename T>
 static void
 shortest_digits (T x, std::uint64_t& digits, int& exp10)
 {
 #if defined (HAVE_DRAGONBOX)
-  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore);
+  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore,
+                                             jkj::dragonbox::policy::trailing_zero::ignore);
   digits = d.significand;
   exp10 = d.exponent;
 #else
@@ -269,12 +275,83 @@ mantissa_is_zero (float x)
   return (bits & ((std::uint32_t (1) << 23) - 1)) == 0;
 }
 
-// Write finite X as JSON number text at BUF (32 bytes) and return the end
-// of the text.  The text is what the precision search gives: %.*g at the
-// first precision of 15, 16, 17 (singles: 6, 7, 8, 9) that reads back
-// exactly, with the exponent tidied.  With n the digit count of the
-// shortest decimal of a normal value, and first and last the ends of the
-// precision list:
+// The number of decimal digits of V > 0.  BITS * 1233 / 4096 is a lower
+// bound of log10 (2^BITS), off by at most one.
+
+static int
+digit_count (std::uint64_t v)
+{
+  static const std::uint64_t pow10[20] =
+  {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+    100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull
+  };
+
+  const int bits = 64 - __builtin_clzll (v);
+  const int t = (bits * 1233) >> 12;
+  return t + (v >= pow10[t]);
+}
+
+// The eight decimal digits of V < 10^8, with leading zeros, as ASCII bytes
+// in memory order (first digit in the lowest byte).  The halves, quarters
+// and eighths are split in parallel lanes of one 64-bit word: x / 100 is
+// (x * 10486) >> 20 for x < 10^4, and x / 10 is (x * 103) >> 10 for x < 100.
+// The same as snprintf (buf, 9, "%08u", v), which the tests check.
+
+static inline std::uint64_t
+eight_digits (std::uint32_t v)
+{
+  std::uint64_t x = (v / 10000) | (std::uint64_t (v % 10000) << 32);
+  const std::uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007Full;
+  x = hundreds | ((x - hundreds * 100) << 16);
+  const std::uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000Full;
+  x = tens | ((x - tens * 10) << 8);
+  return x | 0x3030303030303030ull;
+}
+
+// Write the N decimal digits of V < 10^N at O, with leading zeros, and
+// return the end.  The same as writing "%0*llu" with width N, but eight
+// digits to one store.
+
+static char *
+write_digits (char *o, std::uint64_t v, int n)
+{
+  static const char pairs[] =
+    "00010203040506070809101112131415161718192021222324"
+    "25262728293031323334353637383940414243444546474849"
+    "50515253545556575859606162636465666768697071727374"
+    "75767778798081828384858687888990919293949596979899";
+
+  char *end = o + n;
+  char *p = end;
+  for (; n >= 8; n -= 8)
+    {
+      const std::uint64_t w = eight_digits (v % 100000000);
+      v /= 100000000;
+      p -= 8;
+      std::memcpy (p, &w, 8);
+    }
+  std::uint32_t r = v;
+  for (; n >= 2; n -= 2)
+    {
+      p -= 2;
+      std::memcpy (p, pairs + 2 * (r % 100), 2);
+      r /= 100;
+    }
+  if (n > 0)
+    *--p = '0' + r;
+  return end;
+}
+
+// Write finite X as JSON number text at BUF, which has room for 32 bytes,
+// and return the end of the text.  The text is what the precision search
+// gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7, 8, 9)
+// that reads back exactly, with the exponent tidied.  With n the digit
+// count of the shortest decimal of a normal value, and first and last the
+// ends of the precision list:
 //
 //   n <= first          %.{first}g writes exactly those n digits;
 //   first < n < last    %.{n}g does, except at powers of two;
@@ -282,12 +359,24 @@ mantissa_is_zero (float x)
 //
 // So the shortest digits are laid out as %g lays them out at precision
 // P = max (first, n).  Powers of two in the middle case and subnormals take
-// the literal search instead; zero is "0" or "-0".
+// the literal search instead; zero is "0" or "-0".  The longest text is
+// 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a single.
 
 template <typename T>
 static char *
 number_text (char *buf, T x)
 {
+  // The most digits a shortest decimal has: 17 for doubles, 9 for singles.
+  constexpr int max_digits = precisions<T>::last;
+  static const std::uint64_t pow10[18] =
+  {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+    100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull
+  };
+
   char *o = buf;
   if (std::signbit (x))
     *o++ = '-';
@@ -305,61 +394,93 @@ number_text (char *buf, T x)
   int exp10;
   shortest_digits (std::abs (x), significand, exp10);
 
-  char digits[24];
-  const int n = std::to_chars (digits, digits + sizeof (digits), significand).ptr
-                - digits;
-
-  int precision = precisions<T>::first;
-  if (n > precisions<T>::first)
+  // The digits, padded with zeros to MAX_DIGITS of them, so that they are
+  // always written the same way, without a branch on their count: the
+  // first one, then the others eight to a word.  The zeros after the last
+  // significant digit are cut off, or are the zeros of ddd000.
+  const int all = digit_count (significand);
+  const std::uint64_t padded = significand * pow10[max_digits - all];
+  const std::uint64_t first = padded / pow10[max_digits - 1];
+  const std::uint64_t rest = padded - first * pow10[max_digits - 1];
+  std::uint64_t words[2];
+  if (max_digits == 17)
     {
-      if (n < precisions<T>::last && mantissa_is_zero (x))
-        return search_text (buf, x);
-      precision = n;
+      words[0] = eight_digits (rest / 100000000);
+      words[1] = eight_digits (rest % 100000000);
     }
+  else
+    words[0] = eight_digits (rest);
+  constexpr int nwords = (max_digits - 1) / 8;
 
-  // The decimal exponent of the first digit: X = d.ddd * 10^point.
-  const int point = exp10 + n - 1;
+  // N, the count of significant digits, from the zeros at the end of the
+  // words: the last digit of a word is its highest byte.
+  int zeros = 0;
+  for (int w = nwords - 1; w >= 0; w--)
+    {
+      const std::uint64_t values = words[w] ^ 0x3030303030303030ull;
+      if (values != 0)
+        {
+          zeros += __builtin_clzll (values) >> 3;
+          break;
+        }
+      zeros += 8;
+    }
+  const int n = max_digits - zeros;
+
+  auto write_padded = [first, &words] (char *p)
+  {
+    // The first digit at P, the others from P + 1 on.
+    *p = '0' + first;
+    std::memcpy (p + 1, words, nwords * 8);
+  };
+
+  // Powers of two are rare: testing for them first keeps the branch
+  // predictable whatever the digit counts are.
+  if (mantissa_is_zero (x) && n > precisions<T>::first && n < max_digits)
+    return search_text (buf, x);
+  const int precision = std::max (n, int (precisions<T>::first));
+
+  // The decimal exponent of the first digit: |X| = d.ddd * 10^point.
+  const int point = exp10 + all - 1;
 
   if (point < -4 || point >= precision)
     {
-      // d.ddde-5, de20, d.ddde20
-      *o++ = digits[0];
-      if (n > 1)
-        {
-          *o++ = '.';
-          std::memcpy (o, digits + 1, n - 1);
-          o += n - 1;
-        }
+      // d.ddde-5, de20, d.ddde20: the first digit goes in front of the
+      // point, the others one place to the right.
+      write_padded (o + 1);
+      o[0] = o[1];
+      o[1] = '.';
+      o += (n > 1 ? n + 1 : 1);
       *o++ = 'e';
-      return std::to_chars (o, buf + 32, point).ptr;
+      int e = point;
+      if (e < 0)
+        {
+          *o++ = '-';
+          e = -e;
+        }
+      return write_digits (o, e, e >= 100 ? 3 : e >= 10 ? 2 : 1);
     }
 
   if (point < 0)
     {
-      // 0.000ddd
-      *o++ = '0';
-      *o++ = '.';
-      std::memset (o, '0', -point - 1);
-      o += -point - 1;
-      std::memcpy (o, digits, n);
-      return o + n;
+      // 0.000ddd, with at most three zeros after the point
+      const int zeros = -point - 1;
+      std::memcpy (o, "0.000", 5);
+      write_padded (o + 2 + zeros);
+      return o + 2 + zeros + n;
     }
 
+  write_padded (o);
   if (point >= n - 1)
     {
       // ddd000
-      std::memcpy (o, digits, n);
-      o += n;
-      std::memset (o, '0', point - (n - 1));
-      return o + point - (n - 1);
+      return o + point + 1;
     }
 
-  // ddd.ddd
-  std::memcpy (o, digits, point + 1);
-  o += point + 1;
-  *o++ = '.';
-  std::memcpy (o, digits + point + 1, n - point - 1);
-  return o + n - point - 1;
+  // ddd.ddd: the digits after the point move one place to the right.
+  std::memmove (o + point + 2, o + point + 1, max_digits - 1);
+  o[point+1] = '.';
+  return o + n + 1;
 }
 
 // Vectors only: at most two dimensions, and not two or more rows together
@@ -373,18 +494,81 @@ check_vector (const dim_vector& dv)
     error ("__quorbel__: arrays must be vectors.");
 }
 
-// Append the elements of P[0..N-1], each written by WRITE, with commas.
+// Append the N elements of P, with commas between them.  WRITE writes one
+// element at a char pointer and returns the end of its text, which is at
+// most 24 bytes long.  The text goes straight into the buffer.  Room for the longest texts is
+// reserved once; it is added to the string, and so touched, a block at a
+// time, so that the unused part of the reservation never costs memory.
 
 template <typename E, typename W>
 static void
 write_elements (std::string& json, const E *p, octave_idx_type n, W write)
 {
-  for (octave_idx_type i = 0; i < n; i++)
+  const std::size_t width = 25;       // the longest text and its comma
+  const octave_idx_type block = 512;
+
+  json.reserve (json.size () + n * width);
+  for (octave_idx_type i = 0; i < n; i += block)
     {
-      if (i > 0)
-        json.push_back (',');
-      write (p[i]);
+      const octave_idx_type m = std::min (block, n - i);
+      const std::size_t at = json.size ();
+      json.resize (at + m * width);
+      char *o = &json[at];
+      for (octave_idx_type k = i; k < i + m; k++)
+        {
+          if (k > 0)
+            *o++ = ',';
+          o = write (o, p[k]);
+        }
+      json.resize (o - json.data ());
     }
+}
+
+static char *
+bool_text (char *o, bool b)
+{
+  if (b)
+    {
+      std::memcpy (o, "true", 4);
+      return o + 4;
+    }
+  std::memcpy (o, "false", 5);
+  return o + 5;
+}
+
+// An integer of any class, exactly.
+
+template <typename I>
+static char *
+integer_text (char *o, octave_int<I> k)
+{
+  const I v = k.value ();
+  std::uint64_t u = v;
+  if (v < 0)
+    {
+      *o++ = '-';
+      u = 0 - u;
+    }
+  return write_digits (o, u, u == 0 ? 1 : digit_count (u));
+}
+
+// A double or single: null unless finite.
+
+template <typename T>
+static char *
+real_text (char *o, T x)
+{
+  if (std::isfinite (x))
+    return number_text (o, x);
+  std::memcpy (o, "null", 4);
+  return o + 4;
+}
+
+template <typename A, typename W>
+static void
+write_array (std::string& json, const A& a, W write)
+{
+  write_elements (json, a.data (), a.numel (), write);
 }
 
 // Append a logical or numeric VALUE: a scalar as one JSON value, any other
@@ -396,93 +580,86 @@ encode_numeric (std::string& json, const octave_value& value, bool forced)
   if (value.iscomplex ())
     error ("__quorbel__: complex values cannot be written to JSON.");
 
-  check_vector (value.dims ());
-
   char buf[32];
-  auto write_bool = [&json] (bool b)
-  {
-    if (b)
-      json.append ("true", 4);
-    else
-      json.append ("false", 5);
-  };
-  auto write_int = [&json, &buf] (auto k)
-  {
-    json.append (buf, std::to_chars (buf, buf + sizeof (buf), k).ptr - buf);
-  };
-  auto write_real = [&json, &buf] (auto x)
-  {
-    if (std::isfinite (x))
-      json.append (buf, number_text (buf, x) - buf);
-    else
-      json.append ("null", 4);
-  };
-
-  const bool is_unsigned = value.isinteger () && value.class_name ()[0] == 'u';
 
   if (value.is_scalar_type ())
     {
       // A scalar is read as it is, without building an array for it.
+      char *o = buf;
       if (forced)
-        json.push_back ('[');
+        *o++ = '[';
       if (value.islogical ())
-        write_bool (value.bool_value ());
+        o = bool_text (o, value.bool_value ());
       else if (value.isinteger ())
         {
-          if (is_unsigned)
-            write_int (value.uint64_scalar_value ().value ());
+          if (value.class_name ()[0] == 'u')
+            o = integer_text (o, value.uint64_scalar_value ());
           else
-            write_int (value.int64_scalar_value ().value ());
+            o = integer_text (o, value.int64_scalar_value ());
         }
       else if (value.is_single_type ())
-        write_real (value.float_value ());
+        o = real_text (o, value.float_value ());
       else
-        write_real (value.double_value ());
+        o = real_text (o, value.double_value ());
+      json.append (buf, o - buf);
       if (forced)
         json.push_back (']');
       return;
     }
 
-  const octave_idx_type n = value.numel ();
-  const bool bracket = forced || n != 1;
+  check_vector (value.dims ());
 
+  const bool bracket = forced || value.numel () != 1;
   if (bracket)
     json.push_back ('[');
 
+  // Each class is read in its own type, so no array is converted.
   if (value.islogical ())
-    {
-      const boolNDArray a = value.bool_array_value (false);
-      write_elements (json, a.data (), n, write_bool);
-    }
-  else if (value.isinteger ())
-    {
-      if (is_unsigned)
-        {
-          const uint64NDArray a = value.uint64_array_value ();
-          write_elements (json, a.data (), n,
-                          [&] (octave_uint64 k) { write_int (k.value ()); });
-        }
-      else
-        {
-          const int64NDArray a = value.int64_array_value ();
-          write_elements (json, a.data (), n,
-                          [&] (octave_int64 k) { write_int (k.value ()); });
-        }
-    }
+    write_array (json, value.bool_array_value (false), bool_text);
+  else if (value.is_int8_type ())
+    write_array (json, value.int8_array_value (), integer_text<std::int8_t>);
+  else if (value.is_int16_type ())
+    write_array (json, value.int16_array_value (), integer_text<std::int16_t>);
+  else if (value.is_int32_type ())
+    write_array (json, value.int32_array_value (), integer_text<std::int32_t>);
+  else if (value.is_int64_type ())
+    write_array (json, value.int64_array_value (), integer_text<std::int64_t>);
+  else if (value.is_uint8_type ())
+    write_array (json, value.uint8_array_value (), integer_text<std::uint8_t>);
+  else if (value.is_uint16_type ())
+    write_array (json, value.uint16_array_value (), integer_text<std::uint16_t>);
+  else if (value.is_uint32_type ())
+    write_array (json, value.uint32_array_value (), integer_text<std::uint32_t>);
+  else if (value.is_uint64_type ())
+    write_array (json, value.uint64_array_value (), integer_text<std::uint64_t>);
   else if (value.is_single_type ())
-    {
-      const FloatNDArray a = value.float_array_value (false);
-      write_elements (json, a.data (), n, write_real);
-    }
+    write_array (json, value.float_array_value (false), real_text<float>);
   else
-    {
-      const NDArray a = value.array_value (false);
-      write_elements (json, a.data (), n, write_real);
-    }
+    write_array (json, value.array_value (false), real_text<double>);
 
   if (bracket)
     json.push_back (']');
 }
+
+// The fields of a scalar struct, and their names in stored order.
+
+struct scalar_fields
+{
+  octave_scalar_map map;
+  string_vector keys;
+};
+
+// The fields of a struct array: for each field, its contents in linear
+// order and its name as JSON text, with the comma before it and the colon
+// after it, made once for all elements.
+
+struct array_fields
+{
+  octave_map map;
+  string_vector keys;
+  std::vector<const octave_value *> contents;
+  std::vector<std::string> key_text;
+};
 
 // One struct array or cell array whose elements are being written.  The
 // encoder keeps these on a stack of its own instead of the call stack, so
@@ -490,27 +667,45 @@ encode_numeric (std::string& json, const octave_value& value, bool forced)
 
 struct frame
 {
-  enum kind_type { scalar_struct, struct_array, cell_array };
+  enum kind_type { cell_array, scalar_struct, struct_array };
 
-  kind_type kind;
-  bool bracket = false;       // struct arrays: '[' was written
+  kind_type kind = cell_array;
+  bool bracket = false;       // structs: '[' was written
   octave_idx_type n = 0;      // element count
   octave_idx_type i = 0;      // element being written
   octave_idx_type j = 0;      // next field of element i (structs)
   octave_idx_type nf = 0;     // field count (structs)
   std::size_t path_len = 0;   // length of this value's own path
 
-  octave_scalar_map scalar;   // scalar_struct
-  octave_map map;             // struct_array
-  string_vector keys;         // field names in stored order (structs)
-  Cell cell;                  // cell_array
+  // The elements of a cell array, or the fields of a struct.
+  const octave_value *elements = nullptr;
+  std::variant<std::monostate, scalar_fields, array_fields> data;
 };
+
+// The arrays inside a cell array and a character array, without a copy:
+// cell_value () and char_array_value () return new handles to them, whose
+// dimensions are allocated anew.  Octave keeps a cell array in an
+// octave_cell and a character array in an octave_char_matrix_str, the only
+// values for which iscell () and is_string () are true.
+
+static const Cell&
+cell_of (const octave_value& value)
+{
+  return static_cast<const octave_cell&> (value.get_rep ()).matrix_ref ();
+}
+
+static const charNDArray&
+chars_of (const octave_value& value)
+{
+  return static_cast<const octave_char_matrix_str&> (value.get_rep ()).matrix_ref ();
+}
 
 // Start writing VALUE, whose path is PATH: write it whole if it holds no
 // other values, or write its opening bracket and push a frame for it.
+// VALUE is not used after the push, which may move the frames.
 
 static void
-open_value (std::string& json, std::deque<frame>& stack,
+open_value (std::string& json, std::vector<frame>& stack,
             const octave_value& value, const std::string& path,
             const path_set& paths, bool in_cell)
 {
@@ -521,66 +716,81 @@ open_value (std::string& json, std::deque<frame>& stack,
     {
       // A scalar struct is an object, a forced one or a struct vector of
       // any other length an array of objects, [] when it has none.
-      const dim_vector dv = value.dims ();
-      check_vector (dv);
+      check_vector (value.dims ());
 
-      frame f;
-      f.n = dv.numel ();
-      f.bracket = forced || f.n != 1;
-      if (f.n == 0)
+      const octave_idx_type n = value.numel ();
+      if (n == 0)
         {
           json.append ("[]", 2);
           return;
         }
-      if (f.n == 1)
+      const bool bracket = forced || n != 1;
+      if (bracket)
+        json.push_back ('[');
+      json.push_back ('{');
+
+      frame& f = stack.emplace_back ();
+      f.bracket = bracket;
+      f.n = n;
+      f.path_len = path.size ();
+      if (n == 1)
         {
           f.kind = frame::scalar_struct;
-          f.scalar = value.scalar_map_value ();
-          f.keys = f.scalar.fieldnames ();
+          scalar_fields& sf = f.data.emplace<scalar_fields> ();
+          sf.map = value.scalar_map_value ();
+          sf.keys = sf.map.fieldnames ();
+          f.nf = sf.keys.numel ();
         }
       else
         {
           f.kind = frame::struct_array;
-          f.map = value.map_value ();
-          f.keys = f.map.fieldnames ();
+          array_fields& af = f.data.emplace<array_fields> ();
+          af.map = value.map_value ();
+          af.keys = af.map.fieldnames ();
+          f.nf = af.keys.numel ();
+          const octave_map& map = af.map;
+          for (octave_idx_type k = 0; k < f.nf; k++)
+            {
+              af.contents.push_back (map.contents (k).data ());
+              std::string text (k > 0 ? "," : "");
+              encode_string (text, std::as_const (af.keys)(k));
+              text.push_back (':');
+              af.key_text.push_back (std::move (text));
+            }
         }
-      f.nf = f.keys.numel ();
-      f.path_len = path.size ();
-
-      if (f.bracket)
-        json.push_back ('[');
-      json.push_back ('{');
-      stack.push_back (std::move (f));
     }
   else if (value.iscell ())
     {
       // Always an array; its elements keep its path and are never forced.
-      check_vector (value.dims ());
+      // The elements are read where they are: VALUE, and so its Cell,
+      // lives as long as the container that holds it, or the call.
+      const Cell& cell = cell_of (value);
+      check_vector (cell.dims ());
 
       json.push_back ('[');
-      frame f;
+      if (cell.numel () == 0)
+        {
+          json.push_back (']');
+          return;
+        }
+      frame& f = stack.emplace_back ();
       f.kind = frame::cell_array;
-      f.cell = value.cell_value ();
-      f.n = f.cell.numel ();
+      f.elements = cell.data ();
+      f.n = cell.numel ();
       f.path_len = path.size ();
-      if (f.n == 0)
-        json.push_back (']');
-      else
-        stack.push_back (std::move (f));
     }
   else if (value.is_string ())
     {
       // One JSON string, or an array holding it when forced.
-      const dim_vector dv = value.dims ();
-      if (dv(0) >= 2)
+      const charNDArray& text = chars_of (value);
+      if (text.rows () >= 2)
         error ("__quorbel__: character arrays must be a single row.");
 
       if (forced)
         json.push_back ('[');
-      if (dv.ndims () == 2)
+      if (text.ndims () == 2)
         {
           // A row, read in place.
-          const charNDArray text = value.char_array_value ();
           encode_string (json, std::string_view (text.data (), text.numel ()));
         }
       else
@@ -609,9 +819,8 @@ encode (std::string& json, const octave_value& value, const std::string& path,
   const bool track = ! paths.empty ();
   std::string cur = path;
 
-  // A deque: pushing a frame leaves the frames below, and the values that
-  // they hold, where they are.
-  std::deque<frame> stack;
+  std::vector<frame> stack;
+  stack.reserve (16);
 
   open_value (json, stack, value, cur, paths, in_cell);
 
@@ -631,7 +840,7 @@ encode (std::string& json, const octave_value& value, const std::string& path,
             json.push_back (',');
           if (track)
             cur.resize (f.path_len);
-          const octave_value& elt = std::as_const (f.cell)(f.i++);
+          const octave_value& elt = f.elements[f.i++];
           open_value (json, stack, elt, cur, paths, true);
           continue;
         }
@@ -654,26 +863,36 @@ encode (std::string& json, const octave_value& value, const std::string& path,
           continue;
         }
 
-      const std::string& key = std::as_const (f.keys)(f.j);
-      if (f.j > 0)
-        json.push_back (',');
-      encode_string (json, key);
-      json.push_back (':');
+      const octave_idx_type j = f.j++;
+      const string_vector *keys;
+      const octave_value *child;
+      if (f.kind == frame::scalar_struct)
+        {
+          const scalar_fields& sf = std::get<scalar_fields> (f.data);
+          keys = &sf.keys;
+          if (j > 0)
+            json.push_back (',');
+          encode_string (json, (*keys)(j));
+          json.push_back (':');
+          child = &sf.map.contents (j);
+        }
+      else
+        {
+          const array_fields& af = std::get<array_fields> (f.data);
+          keys = &af.keys;
+          json.append (af.key_text[j]);
+          child = &af.contents[j][f.i];
+        }
 
       if (track)
         {
           cur.resize (f.path_len);
           if (! cur.empty ())
             cur.push_back ('.');
-          cur.append (key);
+          cur.append ((*keys)(j));
         }
 
-      const octave_value& child
-        = (f.kind == frame::scalar_struct
-           ? std::as_const (f.scalar).contents (f.j)
-           : std::as_const (f.map).contents (f.j)(f.i));
-      f.j++;
-      open_value (json, stack, child, cur, paths, false);
+      open_value (json, stack, *child, cur, paths, false);
     }
 }
 
