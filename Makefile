@@ -4,23 +4,23 @@
 #   make demo        install what is missing, build, write an example value
 #   make check       install what is missing, build, run every test
 #   make check-long  the number suites with 10^7 values of each type
+#   make bench       speed and memory against jsonencode
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
-DRAGONBOX ?= auto
-
 all:
-	$(MAKE) -C src DRAGONBOX=$(DRAGONBOX)
+	$(MAKE) -C src
 
 deps:
 	@tools/deps
 
-# The module built with std::to_chars in place of Dragonbox, beside the
-# main build, so that the tests can run against both.
+# The portable build, beside the main one, so that the tests run against
+# both: std::to_chars in place of Dragonbox, and the string escaper
+# without its SSE2 scan.
 fallback:
 	@mkdir -p build/fallback
 	cp -p src/__quorbel__.cc src/Makefile build/fallback/
-	$(MAKE) -C build/fallback DRAGONBOX=no
+	$(MAKE) -C build/fallback DRAGONBOX=no SSE2=no
 
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
@@ -38,8 +38,12 @@ check: deps all fallback oracle
 check-long: deps all fallback oracle
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
 
+# Speed against Octave's jsonencode; not a test.
+bench: all
+	bench/run
+
 clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle demo check check-long clean
+.PHONY: all deps fallback oracle demo check check-long bench clean

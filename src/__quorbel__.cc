@@ -34,6 +34,10 @@
 #include <variant>
 #include <vector>
 
+#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
+#  include <emmintrin.h>
+#endif
+
 #if defined (HAVE_DRAGONBOX)
 #  include <dragonbox/dragonbox.h>
 #endif
@@ -43,6 +47,7 @@
 #include <octave/Cell.h>
 #include <octave/ov-cell.h>
 #include <octave/ov-str-mat.h>
+#include <octave/ov-struct.h>
 
 // The forced-array paths.  std::less<> lets the set be searched with a
 // std::string_view of the path buffer, without building a string.
@@ -116,6 +121,32 @@ encode_string (std::string& json, std::string_view text)
   std::size_t i = 0;
   while (i < n)
     {
+#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
+      // Skip sixteen bytes at a time while none of them is below 0x20, a
+      // quotation mark, a backslash, "<" or 0xE2.  The same as stepping
+      // over bytes whose escape[] entry is 0.
+      while (i + 16 <= n)
+        {
+          const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i *> (s + i));
+          const __m128i control = _mm_cmpeq_epi8 (_mm_max_epu8 (b, _mm_set1_epi8 (0x1F)),
+                                                  _mm_set1_epi8 (0x1F));
+          const __m128i special
+            = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('"')),
+                                          _mm_cmpeq_epi8 (b, _mm_set1_epi8 ('\\'))),
+                            _mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('<')),
+                                          _mm_cmpeq_epi8 (b, _mm_set1_epi8 (char (0xE2)))));
+          const int mask = _mm_movemask_epi8 (_mm_or_si128 (control, special));
+          if (mask != 0)
+            {
+              i += __builtin_ctz (mask);
+              break;
+            }
+          i += 16;
+        }
+      if (i >= n)
+        break;
+#endif
+
       const char e = escape[s[i]];
       if (e == 0)
         {
@@ -641,12 +672,25 @@ encode_numeric (std::string& json, const octave_value& value, bool forced)
     json.push_back (']');
 }
 
+// The field names of MAP (an octave_scalar_map or octave_map) in stored
+// order, read where MAP keeps them: fieldnames () would copy each one.
+
+template <typename M>
+static std::vector<const std::string *>
+field_names (const M& map)
+{
+  std::vector<const std::string *> keys (map.nfields ());
+  for (auto p = map.begin (); p != map.end (); p++)
+    keys[map.index (p)] = &p->first;
+  return keys;
+}
+
 // The fields of a scalar struct, and their names in stored order.
 
 struct scalar_fields
 {
   octave_scalar_map map;
-  string_vector keys;
+  std::vector<const std::string *> keys;
 };
 
 // The fields of a struct array: for each field, its contents in linear
@@ -656,7 +700,7 @@ struct scalar_fields
 struct array_fields
 {
   octave_map map;
-  string_vector keys;
+  std::vector<const std::string *> keys;
   std::vector<const octave_value *> contents;
   std::vector<std::string> key_text;
 };
@@ -716,9 +760,13 @@ open_value (std::string& json, std::vector<frame>& stack,
     {
       // A scalar struct is an object, a forced one or a struct vector of
       // any other length an array of objects, [] when it has none.
-      check_vector (value.dims ());
-
-      const octave_idx_type n = value.numel ();
+      octave_idx_type n = 1;
+      if (value.type_id () != octave_scalar_struct::static_type_id ())
+        {
+          const dim_vector dv = value.dims ();
+          check_vector (dv);
+          n = dv.numel ();
+        }
       if (n == 0)
         {
           json.append ("[]", 2);
@@ -738,22 +786,22 @@ open_value (std::string& json, std::vector<frame>& stack,
           f.kind = frame::scalar_struct;
           scalar_fields& sf = f.data.emplace<scalar_fields> ();
           sf.map = value.scalar_map_value ();
-          sf.keys = sf.map.fieldnames ();
-          f.nf = sf.keys.numel ();
+          sf.keys = field_names (sf.map);
+          f.nf = sf.keys.size ();
         }
       else
         {
           f.kind = frame::struct_array;
           array_fields& af = f.data.emplace<array_fields> ();
           af.map = value.map_value ();
-          af.keys = af.map.fieldnames ();
-          f.nf = af.keys.numel ();
+          af.keys = field_names (af.map);
+          f.nf = af.keys.size ();
           const octave_map& map = af.map;
           for (octave_idx_type k = 0; k < f.nf; k++)
             {
               af.contents.push_back (map.contents (k).data ());
               std::string text (k > 0 ? "," : "");
-              encode_string (text, std::as_const (af.keys)(k));
+              encode_string (text, *af.keys[k]);
               text.push_back (':');
               af.key_text.push_back (std::move (text));
             }
@@ -864,24 +912,21 @@ encode (std::string& json, const octave_value& value, const std::string& path,
         }
 
       const octave_idx_type j = f.j++;
-      const string_vector *keys;
-      const octave_value *child;
+      const std::string *key;
       if (f.kind == frame::scalar_struct)
         {
           const scalar_fields& sf = std::get<scalar_fields> (f.data);
-          keys = &sf.keys;
+          key = sf.keys[j];
           if (j > 0)
             json.push_back (',');
-          encode_string (json, (*keys)(j));
+          encode_string (json, *key);
           json.push_back (':');
-          child = &sf.map.contents (j);
         }
       else
         {
           const array_fields& af = std::get<array_fields> (f.data);
-          keys = &af.keys;
+          key = af.keys[j];
           json.append (af.key_text[j]);
-          child = &af.contents[j][f.i];
         }
 
       if (track)
@@ -889,10 +934,23 @@ encode (std::string& json, const octave_value& value, const std::string& path,
           cur.resize (f.path_len);
           if (! cur.empty ())
             cur.push_back ('.');
-          cur.append ((*keys)(j));
+          cur.append (*key);
         }
 
-      open_value (json, stack, *child, cur, paths, false);
+      if (f.kind == frame::scalar_struct)
+        {
+          // The field's value lives in the frame, which a push may move:
+          // hold it by a handle of its own while it is opened.
+          const octave_value child = std::get<scalar_fields> (f.data).map.contents (j);
+          open_value (json, stack, child, cur, paths, false);
+        }
+      else
+        {
+          // The contents of a struct array live in its Cells, which stay
+          // where they are.
+          const octave_value& child = std::get<array_fields> (f.data).contents[j][f.i];
+          open_value (json, stack, child, cur, paths, false);
+        }
     }
 }
 
@@ -930,6 +988,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
     }
 
   std::string json;
+  json.reserve (256);
   encode (json, args(0), "", paths, false);
 
   // The result: a 1-by-N single-quoted character row, filled in one copy.
@@ -1052,6 +1111,25 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## Bytes of 0x20 and above other than " < \ and 0xE2 are copied.
 %! b = setdiff (32:255, [34 60 92 226]);
 %! assert (__quorbel__ (char (b)), ['"' char(b) '"']);
+
+%!test
+%! ## Escapes at every offset of a long text, which is scanned sixteen
+%! ## bytes at a time where the processor allows it.
+%! cases = {char(0), '\u0000'; char(31), '\u001f'; char(10), '\n'; '"', '\"';
+%!          '\', '\\'; '<', '\u003c'; char([226 128 168]), '\u2028';
+%!          char([226 128 169]), '\u2029'; char([226 128 166]), char([226 128 166]);
+%!          char(226), char(226); char(127), char(127); char(255), char(255)};
+%! for k = 1:rows (cases)
+%!   for pos = 0:40
+%!     tail = repmat ('b', 1, 40 - pos);
+%!     assert (__quorbel__ ([repmat('a', 1, pos) cases{k,1} tail]),
+%!             ['"' repmat('a', 1, pos) cases{k,2} tail '"']);
+%!   endfor
+%! endfor
+%!test
+%! b = repmat (setdiff (32:255, [34 60 92 226]), 1, 3);
+%! assert (__quorbel__ (char (b)), ['"' char(b) '"']);
+%! assert (__quorbel__ (char ([b 60 b])), ['"' char(b) '\u003c' char(b) '"']);
 
 ## Forced paths
 %!assert (__quorbel__ ('x', {''}), '["x"]')
