@@ -501,16 +501,28 @@ number_text (char *buf, T x)
       return o + 2 + zeros + n;
     }
 
-  write_padded (o);
   if (point >= n - 1)
     {
       // ddd000
+      write_padded (o);
       return o + point + 1;
     }
 
-  // ddd.ddd: the digits after the point move one place to the right.
-  std::memmove (o + point + 2, o + point + 1, max_digits - 1);
-  o[point+1] = '.';
+  // ddd.ddd: the point goes in after digit POINT, moving the digits after
+  // it one place to the right.  This is done on the words themselves:
+  // reading them back from memory right after writing them would stall.
+  using digits_type = typename std::conditional<max_digits == 17, unsigned __int128,
+                                                std::uint64_t>::type;
+  digits_type d = words[0];
+  if (max_digits == 17)
+    d |= digits_type (words[1]) << 32 << 32;
+  const int shift = 8 * point;
+  const digits_type before = (digits_type (1) << shift) - 1;
+  const digits_type moved = (d & before) | (digits_type ('.') << shift)
+                            | ((d & ~before) << 8);
+  o[0] = '0' + first;
+  std::memcpy (o + 1, &moved, sizeof (moved));
+  o[1 + sizeof (moved)] = char (words[nwords - 1] >> 56);
   return o + n + 1;
 }
 
