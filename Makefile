@@ -1,13 +1,15 @@
 # quorbel: the __quorbel__ JSON writer for Octave.
 #
-#   make             build src/__quorbel__.oct
-#   make demo        install what is missing, build, write an example value
-#   make check       install what is missing, build, run every test
-#   make check-long  the number suites with 10^7 values of each type
-#   make bench       speed and memory against jsonencode
+#   make               build src/__quorbel__.oct
+#   make demo          install what is missing, build, write an example value
+#   make check         install what is missing, build, run every test
+#   make check-memory  the valgrind suites alone
+#   make check-long    the number suites with 10^7 values of each type
+#   make bench         speed and memory against jsonencode
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
+
 all:
 	$(MAKE) -C src
 
@@ -35,6 +37,10 @@ demo: deps all
 check: deps all fallback oracle
 	test/run
 
+# The memory check under valgrind, with the check of the check itself.
+check-memory: deps all oracle
+	test/run memory memory-selftest
+
 check-long: deps all fallback oracle
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
 
@@ -46,4 +52,4 @@ clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle demo check check-long bench clean
+.PHONY: all deps fallback oracle demo check check-memory check-long bench clean
