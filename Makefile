@@ -5,6 +5,7 @@
 #   make check         install what is missing, build, run every test
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
+#   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
 #   make clean
 
@@ -34,7 +35,7 @@ demo: deps all
 	  s.type = 'line'; s.data.labels = {'a', 'b'}; s.data.datasets.data = 5; \
 	  disp (__quorbel__ (s, {'data.datasets.data'}))"
 
-check: deps all fallback oracle
+check: deps all fallback oracle dist
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
@@ -44,6 +45,18 @@ check-memory: deps all oracle
 check-long: deps all fallback oracle
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
 
+# The Octave package: DESCRIPTION, INDEX, COPYING and src/.
+VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
+DIST := quorbel-$(VERSION)
+
+dist:
+	rm -rf build/dist && mkdir -p build/dist/$(DIST)/src
+	cp pkg/DESCRIPTION pkg/INDEX build/dist/$(DIST)/
+	cp /usr/share/common-licenses/GPL-3 build/dist/$(DIST)/COPYING
+	cp src/Makefile src/__quorbel__.cc build/dist/$(DIST)/src/
+	tar -C build/dist -czf build/$(DIST).tar.gz $(DIST)
+	@echo "built build/$(DIST).tar.gz"
+
 # Speed against Octave's jsonencode; not a test.
 bench: all
 	bench/run
@@ -52,4 +65,4 @@ clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle demo check check-memory check-long bench clean
+.PHONY: all deps fallback oracle dist demo check check-memory check-long bench clean
