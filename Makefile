@@ -7,6 +7,7 @@
 #   make check-long    the number suites with 10^7 values of each type
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
+#   make compare       side by side with jsonencode, for the README
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
@@ -61,8 +62,12 @@ dist:
 bench: all
 	bench/run
 
+# The side-by-side table with jsonencode, for the README.
+compare: all
+	bench/compare
+
 clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle dist demo check check-memory check-long bench clean
+.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare clean

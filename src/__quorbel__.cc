@@ -732,6 +732,7 @@ struct frame
   octave_idx_type j = 0;      // next field of element i (structs)
   octave_idx_type nf = 0;     // field count (structs)
   std::size_t path_len = 0;   // length of this value's own path
+  std::size_t start = 0;      // length of the text before element 0
 
   // The elements of a cell array, or the fields of a struct.
   const octave_value *elements = nullptr;
@@ -793,6 +794,7 @@ open_value (std::string& json, std::vector<frame>& stack,
       f.bracket = bracket;
       f.n = n;
       f.path_len = path.size ();
+      f.start = json.size ();
       if (n == 1)
         {
           f.kind = frame::scalar_struct;
@@ -838,6 +840,7 @@ open_value (std::string& json, std::vector<frame>& stack,
       f.elements = cell.data ();
       f.n = cell.numel ();
       f.path_len = path.size ();
+      f.start = json.size ();
     }
   else if (value.is_string ())
     {
@@ -863,6 +866,22 @@ open_value (std::string& json, std::vector<frame>& stack,
   else
     error ("__quorbel__: values of class '%s' cannot be written to JSON.",
            value.class_name ().c_str ());
+}
+
+// Once the first element of a long array is written, reserve room for the
+// others at its size and an eighth more, so that the buffer is not copied
+// at each doubling.  Room that is reserved but never written is never
+// touched, and costs address space only; a reservation of 1 GiB or more is
+// left to the ordinary growth.
+
+static void
+reserve_rest (std::string& json, const frame& f)
+{
+  if (f.n < 16)
+    return;
+  const double estimate = double (json.size () - f.start) * double (f.n - 1) * 1.125;
+  if (estimate < double (std::size_t (1) << 30))
+    json.reserve (json.size () + std::size_t (estimate));
 }
 
 // Append the JSON text of VALUE, whose field path is PATH, to JSON.  PATHS
@@ -898,6 +917,8 @@ encode (std::string& json, const octave_value& value, const std::string& path,
             }
           if (f.i > 0)
             json.push_back (',');
+          if (f.i == 1)
+            reserve_rest (json, f);
           if (track)
             cur.resize (f.path_len);
           const octave_value& elt = f.elements[f.i++];
@@ -917,6 +938,8 @@ encode (std::string& json, const octave_value& value, const std::string& path,
             }
           else
             {
+              if (f.i == 1)
+                reserve_rest (json, f);
               json.append (",{", 2);
               f.j = 0;
             }

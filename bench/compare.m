@@ -1,0 +1,51 @@
+## make compare: __quorbel__ and Octave's jsonencode side by side, as a
+## Markdown table for the README.  Deep nesting runs in child processes,
+## since jsonencode crashes on it.
+
+addpath (canonicalize_file_name ("src"));
+
+## Raw bytes that a table cannot show are named: a NUL, a raw U+2028.
+function t = shown (t)
+  if (isempty (t))
+    t = "(empty text)";
+    return;
+  endif
+  t = strrep (t, char (0), "⟨NUL⟩");
+  t = strrep (t, char ([226 128 168]), "⟨raw U+2028⟩");
+  t = strrep (t, "|", "\\|");
+  t = ["`" t "`"];
+endfunction
+
+function t = result (f, v)
+  try
+    t = shown (f (v));
+  catch err
+    t = ["error: " strrep(err.message, "|", "\\|")];
+  end_try_catch
+endfunction
+
+cases = {
+  "`intmax('int64')`",          intmax("int64")
+  "`intmin('int64')`",          intmin("int64")
+  "`intmax('uint64')`",         intmax("uint64")
+  "`single(0.1)`",              single(0.1)
+  "`single(1/3)`",              single(1/3)
+  "smallest subnormal double",  4.94065645841247e-324
+  "`-0`",                       -0
+  "`0.1 + 0.2`",                0.1 + 0.2
+  "`[NaN Inf]`",                [NaN Inf]
+  "NUL in a string",            ["a" char(0) "b"]
+  "`'</script>'`",              "</script>"
+  "U+2028 in a string",         char([97 226 128 168 98])
+  "`1 + 2i`",                   1 + 2i
+  "`struct([])`",               struct([])
+  "`struct('a', {})`",          struct("a", {})
+  "`zeros(2, 2)`",              zeros(2, 2)
+  "`@sin`",                     @sin
+};
+
+printf ("| Value | `__quorbel__` | `jsonencode` |\n|---|---|---|\n");
+for i = 1:rows (cases)
+  printf ("| %s | %s | %s |\n", cases{i,1}, result (@__quorbel__, cases{i,2}),
+          result (@jsonencode, cases{i,2}));
+endfor
