@@ -343,6 +343,51 @@ eight_digits (std::uint32_t v)
   return x | 0x3030303030303030ull;
 }
 
+// The sixteen decimal digits of V < 10^16, with leading zeros, as ASCII
+// bytes in memory order, in WORDS.  The same as two eight_digits (), for
+// V / 10^8 and V % 10^8; with SSE2, both halves and their four quarters
+// are split at once, in 16-bit lanes: x / 10, x / 100 and x / 1000 come
+// from multiplying by 2^16 / 10^k, then by a power of two (high halves).
+
+static inline void
+sixteen_digits (std::uint64_t v, std::uint64_t words[2])
+{
+  const std::uint32_t high = v / 100000000;
+  const std::uint32_t low = v % 100000000;
+#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
+  // HIGH and LOW in the two 64-bit lanes, each split into the 32-bit
+  // halves x / 10000 and x % 10000: x / 10000 is (x * 0xd1b71759) >> 45.
+  const __m128i both = _mm_set_epi64x (low, high);
+  const __m128i upper = _mm_srli_epi64 (_mm_mul_epu32 (both, _mm_set1_epi32 (int (0xd1b71759))), 45);
+  const __m128i lower = _mm_sub_epi32 (both, _mm_mul_epu32 (upper, _mm_set1_epi32 (10000)));
+  // The four four-digit groups as 16-bit lanes, times four, each repeated
+  // in four lanes: [g0 g0 g0 g0 g1 g1 g1 g1] and [g2 ... g3].
+  const __m128i groups = _mm_slli_epi16 (_mm_packs_epi32 (_mm_or_si128 (upper, _mm_slli_epi64 (lower, 32)),
+                                                          _mm_setzero_si128 ()), 2);
+  const __m128i pairs = _mm_unpacklo_epi16 (groups, groups);
+  const __m128i divide = _mm_setr_epi16 (8389, 5243, 13108, short (32768),
+                                         8389, 5243, 13108, short (32768));
+  const __m128i scale = _mm_setr_epi16 (1 << 7, 1 << 11, 1 << 13, short (1 << 15),
+                                        1 << 7, 1 << 11, 1 << 13, short (1 << 15));
+  auto digits = [&divide, &scale] (__m128i g)
+  {
+    // [a ab abc abcd e ef efg efgh], then each minus ten times the one
+    // before it: [a b c d e f g h].
+    const __m128i prefixes = _mm_mulhi_epu16 (_mm_mulhi_epu16 (g, divide), scale);
+    const __m128i tens = _mm_slli_epi64 (_mm_mullo_epi16 (prefixes, _mm_set1_epi16 (10)), 16);
+    return _mm_sub_epi16 (prefixes, tens);
+  };
+  const __m128i ascii
+    = _mm_add_epi8 (_mm_packus_epi16 (digits (_mm_unpacklo_epi32 (pairs, pairs)),
+                                      digits (_mm_unpackhi_epi32 (pairs, pairs))),
+                    _mm_set1_epi8 ('0'));
+  _mm_storeu_si128 (reinterpret_cast<__m128i *> (words), ascii);
+#else
+  words[0] = eight_digits (high);
+  words[1] = eight_digits (low);
+#endif
+}
+
 // Write the N decimal digits of V < 10^N at O, with leading zeros, and
 // return the end.  The same as writing "%0*llu" with width N, but eight
 // digits to one store.
@@ -435,10 +480,7 @@ number_text (char *buf, T x)
   const std::uint64_t rest = padded - first * pow10[max_digits - 1];
   std::uint64_t words[2];
   if (max_digits == 17)
-    {
-      words[0] = eight_digits (rest / 100000000);
-      words[1] = eight_digits (rest % 100000000);
-    }
+    sixteen_digits (rest, words);
   else
     words[0] = eight_digits (rest);
   constexpr int nwords = (max_digits - 1) / 8;
@@ -508,21 +550,28 @@ number_text (char *buf, T x)
       return o + point + 1;
     }
 
-  // ddd.ddd: the point goes in after digit POINT, moving the digits after
-  // it one place to the right.  This is done on the words themselves:
-  // reading them back from memory right after writing them would stall.
-  using digits_type = typename std::conditional<max_digits == 17, unsigned __int128,
-                                                std::uint64_t>::type;
-  digits_type d = words[0];
-  if (max_digits == 17)
-    d |= digits_type (words[1]) << 32 << 32;
-  const int shift = 8 * point;
-  const digits_type before = (digits_type (1) << shift) - 1;
-  const digits_type moved = (d & before) | (digits_type ('.') << shift)
-                            | ((d & ~before) << 8);
+  // ddd.ddd: the point goes in after digit POINT (at most 15), moving the
+  // digits after it one place to the right.  This is done on the words
+  // themselves: reading them back from memory right after writing them
+  // would stall.  The word that takes the point keeps its bytes below
+  // byte K, gets the point there and shifts the rest up by one byte; the
+  // byte shifted out goes to the front of the next word.
+  std::uint64_t out[nwords + 1];
+  std::memcpy (out, words, 8 * nwords);
+  out[nwords] = 0;
+  const int w = point / 8;
+  const int k = point % 8;
+  const std::uint64_t keep = (std::uint64_t (1) << (8 * k)) - 1;
+  std::uint64_t carry = out[w] >> 56;
+  out[w] = (out[w] & keep) | (std::uint64_t ('.') << (8 * k)) | ((out[w] & ~keep) << 8);
+  for (int i = w + 1; i <= nwords; i++)
+    {
+      const std::uint64_t next = out[i] >> 56;
+      out[i] = (out[i] << 8) | carry;
+      carry = next;
+    }
   o[0] = '0' + first;
-  std::memcpy (o + 1, &moved, sizeof (moved));
-  o[1 + sizeof (moved)] = char (words[nwords - 1] >> 56);
+  std::memcpy (o + 1, out, 8 * nwords + 1);
   return o + n + 1;
 }
 
