@@ -330,7 +330,8 @@ digit_count (std::uint64_t v)
 // in memory order (first digit in the lowest byte).  The halves, quarters
 // and eighths are split in parallel lanes of one 64-bit word: x / 100 is
 // (x * 10486) >> 20 for x < 10^4, and x / 10 is (x * 103) >> 10 for x < 100.
-// The same as snprintf (buf, 9, "%08u", v), which the tests check.
+// The same as snprintf (buf, 9, "%08u", v); the number suites compare
+// every digit written with what snprintf writes.
 
 static inline std::uint64_t
 eight_digits (std::uint32_t v)
