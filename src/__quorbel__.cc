@@ -226,8 +226,8 @@ template <> struct precisions<float> { enum { first = 6, last = 9 }; };
 // and keep the first text that reads back exactly.  std::to_chars and
 // std::from_chars do what snprintf and strtod do in the C locale, whatever
 // the locale of the process is.  A single is formatted as a double and read
-// back as a single.  The result is written at BUF, which holds 32 bytes;
-// the end of the text is returned.
+// back as a single.  The text, at most 24 bytes, is written at BUF, and its
+// end is returned.
 
 template <typename T>
 static char *
@@ -423,8 +423,8 @@ write_digits (char *o, std::uint64_t v, int n)
   return end;
 }
 
-// Write finite X as JSON number text at BUF, which has room for 32 bytes,
-// and return the end of the text.  The text is what the precision search
+// Write finite X as JSON number text at BUF and return the end of the
+// text; nothing past BUF + 24 is written.  The text is what the precision search
 // gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7, 8, 9)
 // that reads back exactly, with the exponent tidied.  With n the digit
 // count of the shortest decimal of a normal value, and first and last the
@@ -538,10 +538,10 @@ number_text (char *buf, T x)
   if (point < 0)
     {
       // 0.000ddd, with at most three zeros after the point
-      const int zeros = -point - 1;
+      const int lead = -point - 1;
       std::memcpy (o, "0.000", 5);
-      write_padded (o + 2 + zeros);
-      return o + 2 + zeros + n;
+      write_padded (o + 2 + lead);
+      return o + 2 + lead + n;
     }
 
   if (point >= n - 1)
@@ -588,10 +588,11 @@ check_vector (const dim_vector& dv)
 }
 
 // Append the N elements of P, with commas between them.  WRITE writes one
-// element at a char pointer and returns the end of its text, which is at
-// most 24 bytes long.  The text goes straight into the buffer.  Room for the longest texts is
-// reserved once; it is added to the string, and so touched, a block at a
-// time, so that the unused part of the reservation never costs memory.
+// element at a char pointer, in at most 24 bytes, and returns the end of
+// its text.  The text goes straight into the buffer.  Room for the longest
+// texts is reserved once; it is added to the string, and so touched, a
+// block at a time, so that the unused part of the reservation never costs
+// memory.
 
 template <typename E, typename W>
 static void
@@ -809,7 +810,8 @@ chars_of (const octave_value& value)
 
 // Start writing VALUE, whose path is PATH: write it whole if it holds no
 // other values, or write its opening bracket and push a frame for it.
-// VALUE is not used after the push, which may move the frames.
+// VALUE never lives inside a frame (a push may move the frames): it is an
+// argument, an element of a Cell, or a handle of the caller's own.
 
 static void
 open_value (std::string& json, std::vector<frame>& stack,

@@ -249,6 +249,17 @@ def same_single(text, bits):
     return struct.pack("<f", y) == struct.pack("<I", bits)
 
 
+def items_of(got, n, forced, where, problems):
+    """The N decoded elements of a vector: an array unless it is one
+    element and not forced; None, with a problem noted, if it is not."""
+    if forced or n != 1:
+        if not isinstance(got, list) or len(got) != n:
+            problems.append(f"{where}: expected an array of {n}, got {str(got)[:60]}")
+            return None
+        return got
+    return [got]
+
+
 def check(node, got, path, in_cell, forced_set, where, problems):
     forced = (not in_cell) and path in forced_set
     k = node["kind"]
@@ -264,15 +275,9 @@ def check(node, got, path, in_cell, forced_set, where, problems):
         return
     if k in ("double", "single", "int", "bool"):
         values = node["bits"] if k == "single" else node["values"]
-        n = len(values)
-        bracket = forced or n != 1
-        if bracket:
-            if not isinstance(got, list) or len(got) != n:
-                problems.append(f"{where}: expected an array of {n}, got {got!r}")
-                return
-            items = got
-        else:
-            items = [got]
+        items = items_of(got, len(values), forced, where, problems)
+        if items is None:
+            return
         for i, (t, v) in enumerate(zip(items, values)):
             ok = {"double": lambda: same_double(t, v),
                   "single": lambda: same_single(t, v),
@@ -288,15 +293,9 @@ def check(node, got, path, in_cell, forced_set, where, problems):
         for i, (e, g) in enumerate(zip(node["elements"], got)):
             check(e, g, path, True, forced_set, f"{where}{{{i}}}", problems)
         return
-    n = len(node["elements"])
-    bracket = forced or n != 1
-    if bracket:
-        if not isinstance(got, list) or len(got) != n:
-            problems.append(f"{where}: expected an array of {n} objects, got {type(got).__name__}")
-            return
-        items = got
-    else:
-        items = [got]
+    items = items_of(got, len(node["elements"]), forced, where, problems)
+    if items is None:
+        return
     for i, (e, g) in enumerate(zip(node["elements"], items)):
         if not (isinstance(g, tuple) and g[0] == "object"):
             problems.append(f"{where}({i}): not an object")
