@@ -739,13 +739,12 @@ encode_numeric (std::string& json, const octave_value& value, bool forced)
 // order, read where MAP keeps them: fieldnames () would copy each one.
 
 template <typename M>
-static std::vector<const std::string *>
-field_names (const M& map)
+static void
+field_names (const M& map, std::vector<const std::string *>& keys)
 {
-  std::vector<const std::string *> keys (map.nfields ());
+  keys.assign (map.nfields (), nullptr);
   for (auto p = map.begin (); p != map.end (); p++)
     keys[map.index (p)] = &p->first;
-  return keys;
 }
 
 // The fields of a scalar struct, and their names in stored order.
@@ -784,10 +783,58 @@ struct frame
   octave_idx_type nf = 0;     // field count (structs)
   std::size_t path_len = 0;   // length of this value's own path
   std::size_t start = 0;      // length of the text before element 0
+  bool track = false;         // a forced path may lie below this value
 
   // The elements of a cell array, or the fields of a struct.
   const octave_value *elements = nullptr;
   std::variant<std::monostate, scalar_fields, array_fields> data;
+};
+
+// The stack of frames.  A frame that is popped is kept for the next push
+// at its depth, with the room its vectors have, so that the sibling
+// structs of a configuration do not allocate their field tables anew.
+
+class frame_stack
+{
+public:
+
+  bool empty (void) const { return m_depth == 0; }
+
+  frame& top (void) { return m_frames[m_depth-1]; }
+
+  void pop (void) { m_depth--; }
+
+  // The new top frame, cleared but for its field tables.  Pushing may
+  // move the frames.
+  frame& push (void)
+  {
+    if (m_depth == m_frames.size ())
+      {
+        if (m_frames.empty ())
+          m_frames.reserve (16);
+        m_frames.emplace_back ();
+      }
+    frame& f = m_frames[m_depth++];
+    f.bracket = false;
+    f.i = 0;
+    f.j = 0;
+    f.nf = 0;
+    f.elements = nullptr;
+    return f;
+  }
+
+  // The field table of type T of frame F, made if F has none.
+  template <typename T>
+  static T& fields (frame& f)
+  {
+    T *t = std::get_if<T> (&f.data);
+    return t ? *t : f.data.emplace<T> ();
+  }
+
+private:
+
+  std::vector<frame> m_frames;
+  std::size_t m_depth = 0;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
@@ -808,17 +855,38 @@ chars_of (const octave_value& value)
   return static_cast<const octave_char_matrix_str&> (value.get_rep ()).matrix_ref ();
 }
 
+// True when a path of the set lies below PATH, the path of a struct or
+// cell: a field path that begins with PATH and a full stop, or any path
+// but the empty one when PATH is empty.  When none does, nothing inside
+// the value can be forced, and its paths are neither built nor looked up.
+
+static bool
+paths_below (const path_set& paths, std::string& path)
+{
+  if (path.empty ())
+    return paths.size () > 1 || ! paths.begin ()->empty ();
+
+  path.push_back ('.');
+  const auto p = paths.lower_bound (std::string_view (path));
+  const bool below = (p != paths.end ()
+                      && p->compare (0, path.size (), path) == 0);
+  path.pop_back ();
+  return below;
+}
+
 // Start writing VALUE, whose path is PATH: write it whole if it holds no
 // other values, or write its opening bracket and push a frame for it.
+// TRACK is false when no forced path can lie at or below PATH, which is
+// then not built.
 // VALUE never lives inside a frame (a push may move the frames): it is an
 // argument, an element of a Cell, or a handle of the caller's own.
 
 static void
-open_value (std::string& json, std::vector<frame>& stack,
-            const octave_value& value, const std::string& path,
-            const path_set& paths, bool in_cell)
+open_value (std::string& json, frame_stack& stack,
+            const octave_value& value, std::string& path,
+            const path_set& paths, bool in_cell, bool track)
 {
-  const bool forced = (! in_cell && ! paths.empty ()
+  const bool forced = (track && ! in_cell
                        && paths.find (std::string_view (path)) != paths.end ());
 
   if (value.isstruct ())
@@ -842,34 +910,37 @@ open_value (std::string& json, std::vector<frame>& stack,
         json.push_back ('[');
       json.push_back ('{');
 
-      frame& f = stack.emplace_back ();
+      frame& f = stack.push ();
       f.bracket = bracket;
       f.n = n;
       f.path_len = path.size ();
       f.start = json.size ();
+      f.track = track && paths_below (paths, path);
       if (n == 1)
         {
           f.kind = frame::scalar_struct;
-          scalar_fields& sf = f.data.emplace<scalar_fields> ();
+          scalar_fields& sf = frame_stack::fields<scalar_fields> (f);
           sf.map = value.scalar_map_value ();
-          sf.keys = field_names (sf.map);
+          field_names (sf.map, sf.keys);
           f.nf = sf.keys.size ();
         }
       else
         {
           f.kind = frame::struct_array;
-          array_fields& af = f.data.emplace<array_fields> ();
+          array_fields& af = frame_stack::fields<array_fields> (f);
           af.map = value.map_value ();
-          af.keys = field_names (af.map);
+          field_names (af.map, af.keys);
           f.nf = af.keys.size ();
           const octave_map& map = af.map;
+          af.contents.resize (f.nf);
+          af.key_text.resize (f.nf);
           for (octave_idx_type k = 0; k < f.nf; k++)
             {
-              af.contents.push_back (map.contents (k).data ());
-              std::string text (k > 0 ? "," : "");
+              af.contents[k] = map.contents (k).data ();
+              std::string& text = af.key_text[k];
+              text.assign (k > 0 ? "," : "");
               encode_string (text, *af.keys[k]);
               text.push_back (':');
-              af.key_text.push_back (std::move (text));
             }
         }
     }
@@ -887,12 +958,13 @@ open_value (std::string& json, std::vector<frame>& stack,
           json.push_back (']');
           return;
         }
-      frame& f = stack.emplace_back ();
+      frame& f = stack.push ();
       f.kind = frame::cell_array;
       f.elements = cell.data ();
       f.n = cell.numel ();
       f.path_len = path.size ();
       f.start = json.size ();
+      f.track = track && paths_below (paths, path);
     }
   else if (value.is_string ())
     {
@@ -945,36 +1017,34 @@ static void
 encode (std::string& json, const octave_value& value, const std::string& path,
         const path_set& paths, bool in_cell)
 {
-  // Paths are built only when there is a set to look them up in.  The one
+  // Paths are built only where a forced path may lie below.  The one
   // buffer grows by ".key" on the way down and is cut back on the way up.
-  const bool track = ! paths.empty ();
   std::string cur = path;
 
-  std::vector<frame> stack;
-  stack.reserve (16);
+  frame_stack stack;
 
-  open_value (json, stack, value, cur, paths, in_cell);
+  open_value (json, stack, value, cur, paths, in_cell, ! paths.empty ());
 
   while (! stack.empty ())
     {
-      frame& f = stack.back ();
+      frame& f = stack.top ();
 
       if (f.kind == frame::cell_array)
         {
           if (f.i == f.n)
             {
               json.push_back (']');
-              stack.pop_back ();
+              stack.pop ();
               continue;
             }
           if (f.i > 0)
             json.push_back (',');
           if (f.i == 1)
             reserve_rest (json, f);
-          if (track)
+          if (f.track)
             cur.resize (f.path_len);
           const octave_value& elt = f.elements[f.i++];
-          open_value (json, stack, elt, cur, paths, true);
+          open_value (json, stack, elt, cur, paths, true, f.track);
           continue;
         }
 
@@ -986,7 +1056,7 @@ encode (std::string& json, const octave_value& value, const std::string& path,
             {
               if (f.bracket)
                 json.push_back (']');
-              stack.pop_back ();
+              stack.pop ();
             }
           else
             {
@@ -1016,6 +1086,7 @@ encode (std::string& json, const octave_value& value, const std::string& path,
           json.append (af.key_text[j]);
         }
 
+      const bool track = f.track;
       if (track)
         {
           cur.resize (f.path_len);
@@ -1029,14 +1100,14 @@ encode (std::string& json, const octave_value& value, const std::string& path,
           // The field's value lives in the frame, which a push may move:
           // hold it by a handle of its own while it is opened.
           const octave_value child = std::get<scalar_fields> (f.data).map.contents (j);
-          open_value (json, stack, child, cur, paths, false);
+          open_value (json, stack, child, cur, paths, false, track);
         }
       else
         {
           // The contents of a struct array live in its Cells, which stay
           // where they are.
           const octave_value& child = std::get<array_fields> (f.data).contents[j][f.i];
-          open_value (json, stack, child, cur, paths, false);
+          open_value (json, stack, child, cur, paths, false, track);
         }
     }
 }
@@ -1243,6 +1314,14 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! s.a.d = 'y';
 %! s.e = 'z';
 %! assert (__quorbel__ (s, {'a.b.c', 'e', 'b.c', 'a.d.x'}), '{"a":{"b":{"c":["x"]},"d":"y"},"e":["z"]}');
+%!test
+%! ## Paths below a field with the same first letters are not below it.
+%! s.a.c = 'x';
+%! s.ab.c = 'y';
+%! s.b = {struct('c', 'z')};
+%! assert (__quorbel__ (s, {'ab.c'}), '{"a":{"c":"x"},"ab":{"c":["y"]},"b":[{"c":"z"}]}');
+%! assert (__quorbel__ (s, {'a.c', 'a-c', 'a/c'}), '{"a":{"c":["x"]},"ab":{"c":"y"},"b":[{"c":"z"}]}');
+%! assert (__quorbel__ (s, {'b.c', ''}), '[{"a":{"c":"x"},"ab":{"c":"y"},"b":[{"c":["z"]}]}]');
 %!test
 %! ## A PATHS cell holding a character matrix: Octave's conversion warns
 %! ## and takes its first row.
