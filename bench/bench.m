@@ -88,19 +88,22 @@ printf ("%-30s %10.2f us %10.2f us %8.1fx\n", "2000 small chart configs",
 [te, ~] = interleave (@() loop_empty (calls), @() 0, runs);
 printf ("%-30s %10.2f us   (a loop iteration calling a built-in)\n", "", te / calls * 1e6);
 
-printf ("\nper-element time of __quorbel__\n");
-printf ("%-14s %10s %10s %10s\n", "", "1e4", "1e5", "1e6");
+printf ("\nper-element time at 1e4, 1e5 and 1e6 elements\n");
+printf ("%-26s %10s %10s %10s\n", "", "1e4", "1e5", "1e6");
 for kind = {"doubles", "struct array"}
   ns = [1e4 1e5 1e6];
-  per = zeros (size (ns));
+  per = zeros (2, numel (ns));
   for k = 1:numel (ns)
     if (strcmp (kind{1}, "doubles"))
       v = rand (1, ns(k));
     else
       v = records (ns(k));
     endif
-    [tq, ~] = interleave (@() __quorbel__ (v), @() 0, 5);
-    per(k) = tq / ns(k) * 1e9;
+    [tq, tj] = interleave (@() __quorbel__ (v), @() jsonencode (v), 5);
+    per(:,k) = [tq; tj] / ns(k) * 1e9;
   endfor
-  printf ("%-14s %7.1f ns %7.1f ns %7.1f ns   max/min %.2f\n", kind{1}, per, max (per) / min (per));
+  printf ("%-26s %7.1f ns %7.1f ns %7.1f ns   max/min %.2f\n",
+          [kind{1} ", __quorbel__"], per(1,:), max (per(1,:)) / min (per(1,:)));
+  printf ("%-26s %7.1f ns %7.1f ns %7.1f ns   max/min %.2f\n",
+          [kind{1} ", jsonencode"], per(2,:), max (per(2,:)) / min (per(2,:)));
 endfor

@@ -552,27 +552,41 @@ number_text (char *buf, T x)
     }
 
   // ddd.ddd: the point goes in after digit POINT (at most 15), moving the
-  // digits after it one place to the right.  This is done on the words
-  // themselves: reading them back from memory right after writing them
+  // digits after it one place to the right.  This is done on the words,
+  // in registers: reading them back from memory right after writing them
   // would stall.  The word that takes the point keeps its bytes below
   // byte K, gets the point there and shifts the rest up by one byte; the
-  // byte shifted out goes to the front of the next word.
-  std::uint64_t out[nwords + 1];
-  std::memcpy (out, words, 8 * nwords);
-  out[nwords] = 0;
-  const int w = point / 8;
-  const int k = point % 8;
-  const std::uint64_t keep = (std::uint64_t (1) << (8 * k)) - 1;
-  std::uint64_t carry = out[w] >> 56;
-  out[w] = (out[w] & keep) | (std::uint64_t ('.') << (8 * k)) | ((out[w] & ~keep) << 8);
-  for (int i = w + 1; i <= nwords; i++)
+  // byte shifted out goes to the front of the next word, or after the end.
+  auto insert_point = [] (std::uint64_t word, int k)
+  {
+    const std::uint64_t keep = (std::uint64_t (1) << (8 * k)) - 1;
+    return (word & keep) | (std::uint64_t ('.') << (8 * k)) | ((word & ~keep) << 8);
+  };
+  std::uint64_t w0 = words[0];
+  std::uint64_t w1 = (nwords == 2 ? words[1] : 0);
+  char spill;
+  if (point < 8)
     {
-      const std::uint64_t next = out[i] >> 56;
-      out[i] = (out[i] << 8) | carry;
-      carry = next;
+      const char carry = char (w0 >> 56);
+      w0 = insert_point (w0, point);
+      if (nwords == 2)
+        {
+          spill = char (w1 >> 56);
+          w1 = (w1 << 8) | std::uint8_t (carry);
+        }
+      else
+        spill = carry;
+    }
+  else
+    {
+      spill = char (w1 >> 56);
+      w1 = insert_point (w1, point - 8);
     }
   o[0] = '0' + first;
-  std::memcpy (o + 1, out, 8 * nwords + 1);
+  std::memcpy (o + 1, &w0, 8);
+  if (nwords == 2)
+    std::memcpy (o + 9, &w1, 8);
+  o[1 + 8 * nwords] = spill;
   return o + n + 1;
 }
 
