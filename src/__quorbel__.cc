@@ -304,24 +304,25 @@ mantissa_is_zero (float x)
   return (bits & ((std::uint32_t (1) << 23) - 1)) == 0;
 }
 
-// The number of decimal digits of V > 0.  BITS * 1233 / 4096 is a lower
-// bound of log10 (2^BITS), off by at most one.
+// The powers of ten that fit in 64 bits, and the number of decimal digits
+// of V > 0: BITS * 1233 / 4096 is a lower bound of log10 (2^BITS), off by
+// at most one.
+
+static const std::uint64_t powers_of_ten[20] =
+{
+  1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+  10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+  100000000000ull, 1000000000000ull, 10000000000000ull,
+  100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+  100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull
+};
 
 static int
 digit_count (std::uint64_t v)
 {
-  static const std::uint64_t pow10[20] =
-  {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-    100000000000ull, 1000000000000ull, 10000000000000ull,
-    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull
-  };
-
   const int bits = 64 - __builtin_clzll (v);
   const int t = (bits * 1233) >> 12;
-  return t + (v >= pow10[t]);
+  return t + (v >= powers_of_ten[t]);
 }
 
 // The eight decimal digits of V < 10^8, with leading zeros, as ASCII bytes
@@ -422,9 +423,9 @@ write_digits (char *o, std::uint64_t v, int n)
 }
 
 // Write finite X as JSON number text at BUF and return the end of the
-// text; nothing past BUF + 24 is written.  The text is what the precision search
-// gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7, 8, 9)
-// that reads back exactly, with the exponent tidied.  With n the digit
+// text; nothing past BUF + 24 is written.  The text is what the precision
+// search gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7,
+// 8, 9) that reads back exactly, with the exponent tidied.  With n the digit
 // count of the shortest decimal of a normal value, and first and last the
 // ends of the precision list:
 //
@@ -443,14 +444,6 @@ number_text (char *buf, T x)
 {
   // The most digits a shortest decimal has: 17 for doubles, 9 for singles.
   constexpr int max_digits = precisions<T>::last;
-  static const std::uint64_t pow10[18] =
-  {
-    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-    100000000000ull, 1000000000000ull, 10000000000000ull,
-    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-    100000000000000000ull
-  };
 
   char *o = buf;
   if (std::signbit (x))
@@ -474,9 +467,9 @@ number_text (char *buf, T x)
   // first one, then the others eight to a word.  The zeros after the last
   // significant digit are cut off, or are the zeros of ddd000.
   const int all = digit_count (significand);
-  const std::uint64_t padded = significand * pow10[max_digits - all];
-  const std::uint64_t first = padded / pow10[max_digits - 1];
-  const std::uint64_t rest = padded - first * pow10[max_digits - 1];
+  const std::uint64_t padded = significand * powers_of_ten[max_digits - all];
+  const std::uint64_t first = padded / powers_of_ten[max_digits - 1];
+  const std::uint64_t rest = padded - first * powers_of_ten[max_digits - 1];
   std::uint64_t words[2];
   if (max_digits == 17)
     sixteen_digits (rest, words);
@@ -889,9 +882,9 @@ paths_below (const path_set& paths, std::string& path)
 // Start writing VALUE, whose path is PATH: write it whole if it holds no
 // other values, or write its opening bracket and push a frame for it.
 // TRACK is false when no forced path can lie at or below PATH, which is
-// then not built.
-// VALUE never lives inside a frame (a push may move the frames): it is an
-// argument, an element of a Cell, or a handle of the caller's own.
+// then not built.  VALUE never lives inside a frame (a push may move the
+// frames): it is an argument, an element of a Cell, or a handle of the
+// caller's own.
 
 static void
 open_value (std::string& json, frame_stack& stack,
