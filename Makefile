@@ -5,6 +5,7 @@
 #   make check         install what is missing, build, run every test
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
+#   make check-exhaustive  every single, and families of doubles; hours
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
@@ -45,6 +46,29 @@ check-memory: deps all oracle
 
 check-long: deps all fallback oracle
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
+
+# Every single bit pattern and families of doubles, each number writer
+# against the literal search; hours of processor time, so not in make
+# check.  JOBS processes (default: all processors); EVERY=N checks every
+# N-th chunk only, for a quick run; CHUNK_BITS, DOUBLES: see
+# test/exhaustive/run.
+EXHAUSTIVE_WRITERS := src build/fallback
+EXHAUSTIVE_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" CHUNK_BITS="$(CHUNK_BITS)" \
+  DOUBLES="$(DOUBLES)" SHOW="$(SHOW)"
+
+check-exhaustive: deps all fallback oracle
+	$(EXHAUSTIVE_SETTINGS) WRITERS="$(EXHAUSTIVE_WRITERS)" test/exhaustive/run
+.PHONY: check-exhaustive
+
+# The same machinery on a small range with a writer that has planted
+# faults: each must be found.
+check-exhaustive-selftest: deps all fallback oracle build/exhaustive/wrong/__quorbel__.oct
+	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
+.PHONY: check-exhaustive-selftest
+
+build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc
+	@mkdir -p $(@D)
+	mkoctfile -Wall -Wextra -o $@ $<
 
 # The Octave package: DESCRIPTION, INDEX, COPYING and src/.
 VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
