@@ -8,6 +8,7 @@
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
+#   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
@@ -66,8 +67,13 @@ bench: all
 compare: all
 	bench/compare
 
+# The README's two commands on fresh systems of each Debian release that
+# ships Octave; needs root.  Not part of make check.
+check-releases:
+	tools/check-releases
+
 clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare clean
+.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare check-releases clean
