@@ -3,6 +3,7 @@
 #   make               build src/__quorbel__.oct
 #   make demo          install what is missing, build, write an example value
 #   make check         install what is missing, build, run every test
+#   make search        the literal-search build, build/search
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
@@ -27,6 +28,15 @@ fallback:
 	cp -p src/__quorbel__.cc src/Makefile build/fallback/
 	$(MAKE) -C build/fallback DRAGONBOX=no SSE2=no
 
+# The literal-search build, beside the main one: every number written by
+# snprintf and strtod or strtof, as where the standard library has no
+# floating-point std::to_chars.
+search:
+	@mkdir -p build/search
+	cp -p src/__quorbel__.cc src/Makefile build/search/
+	$(MAKE) -C build/search NUMBERS=search
+.PHONY: search
+
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
 	@mkdir -p build/oracle
@@ -37,15 +47,15 @@ demo: deps all
 	  s.type = 'line'; s.data.labels = {'a', 'b'}; s.data.datasets.data = 5; \
 	  disp (__quorbel__ (s, {'data.datasets.data'}))"
 
-check: deps all fallback oracle dist
+check: deps all fallback search oracle dist
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
 check-memory: deps all oracle
 	test/run memory memory-selftest
 
-check-long: deps all fallback oracle
-	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
+check-long: deps all fallback search oracle
+	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback numbers-search
 
 # The Octave package: DESCRIPTION, INDEX, COPYING and src/.
 VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
