@@ -63,17 +63,17 @@ check-long: deps all fallback search oracle
 # check.  JOBS processes (default: all processors); EVERY=N checks every
 # N-th chunk only, for a quick run; CHUNK_BITS, DOUBLES: see
 # test/exhaustive/run.
-EXHAUSTIVE_WRITERS := src build/fallback
+EXHAUSTIVE_WRITERS := src build/fallback build/search
 EXHAUSTIVE_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" CHUNK_BITS="$(CHUNK_BITS)" \
   DOUBLES="$(DOUBLES)" SHOW="$(SHOW)"
 
-check-exhaustive: deps all fallback oracle
+check-exhaustive: deps all fallback search oracle
 	$(EXHAUSTIVE_SETTINGS) WRITERS="$(EXHAUSTIVE_WRITERS)" test/exhaustive/run
 .PHONY: check-exhaustive
 
 # The same machinery on a small range with a writer that has planted
 # faults: each must be found.
-check-exhaustive-selftest: deps all fallback oracle build/exhaustive/wrong/__quorbel__.oct
+check-exhaustive-selftest: deps all fallback search oracle build/exhaustive/wrong/__quorbel__.oct
 	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest
 
