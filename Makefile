@@ -66,7 +66,7 @@ sanitize: build/sanitize/faulty.oct
 	$(MAKE) -C build/sanitize MKOCTFILE='$(SANITIZE_MKOCTFILE)'
 	$(MAKE) -C build/sanitize-fallback DRAGONBOX=no SSE2=no MKOCTFILE='$(SANITIZE_MKOCTFILE)'
 
-build/sanitize/faulty.oct: test/sanitize/faulty.cc
+build/sanitize/faulty.oct: test/sanitize/faulty.cc Makefile
 	@mkdir -p build/sanitize
 	$(SANITIZE_MKOCTFILE) -Wall -Wextra -o $@ $<
 
