@@ -6,6 +6,7 @@
 #   make search        the literal-search build, build/search
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
+#   make check-sanitize the suites under AddressSanitizer and UBSan
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
@@ -56,6 +57,41 @@ check-memory: deps all oracle
 
 check-long: deps all fallback search oracle
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback numbers-search
+
+# The module under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# the main build, the portable one and the literal-search one, and the
+# faulty test-only oct-file that shows the check can fail.  Octave itself
+# is not instrumented: the tests preload gcc's own libasan, so these are
+# built with g++ (a module from another compiler does not work with that
+# runtime).  GCC leaves float-cast-overflow out of "undefined": it is
+# named too.  The flags are part of MKOCTFILE, so that the build stamp
+# sees them.
+SANITIZE_FLAGS := -g -O2 -fsanitize=address,undefined,float-cast-overflow \
+                  -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZE_MKOCTFILE := env CXX=g++ "CXXFLAGS=$(SANITIZE_FLAGS)" \
+                      "LDFLAGS=$(SANITIZE_FLAGS)" mkoctfile
+
+sanitize: build/sanitize/faulty.oct
+	@mkdir -p build/sanitize build/sanitize-fallback build/sanitize-search
+	cp -p src/__quorbel__.cc src/Makefile build/sanitize/
+	cp -p src/__quorbel__.cc src/Makefile build/sanitize-fallback/
+	cp -p src/__quorbel__.cc src/Makefile build/sanitize-search/
+	$(MAKE) -C build/sanitize MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+	$(MAKE) -C build/sanitize-fallback DRAGONBOX=no SSE2=no MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+	$(MAKE) -C build/sanitize-search NUMBERS=search MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+
+build/sanitize/faulty.oct: test/sanitize/faulty.cc Makefile
+	@mkdir -p build/sanitize
+	$(SANITIZE_MKOCTFILE) -Wall -Wextra -o $@ $<
+
+# Not part of check: the deep cases alone take over ten minutes under ASan.
+check-sanitize: deps sanitize oracle
+	test/run sanitize-selftest sanitize-bist sanitize-bist-fallback sanitize-bist-search \
+	         sanitize-objects sanitize-property sanitize-property-fallback \
+	         sanitize-property-search sanitize-numbers sanitize-numbers-fallback \
+	         sanitize-numbers-search sanitize-locale sanitize-locale-search sanitize-deep
+
+.PHONY: sanitize check-sanitize
 
 # The Octave package: DESCRIPTION, INDEX, COPYING and src/.
 VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
