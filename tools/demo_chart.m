@@ -24,19 +24,20 @@ c.data.datasets = struct ( ...
   'backgroundColor', {'rgba(47, 109, 181, 0.15)', 'rgba(217, 98, 43, 0.15)'}, ...
   'fill', {true, false});
 c.options.layout.padding = 16;
-title.display = true;
-title.text = 'Rainfall in mm (no reading for June 2025)';
-if (major >= 3)
-  c.options.plugins.title = title;
-  c.options.scales.y.beginAtZero = true;
-else
-  c.options.title = title;
-  c.options.scales.yAxes.ticks.beginAtZero = true;
-endif
 ## data.datasets stays an array with one dataset, data.datasets.data with
-## one value, and scales.yAxes is an array for Chart.js 2.
-json = __quorbel__ (c, {'data.datasets', 'data.datasets.data', ...
-                        'options.scales.yAxes'});
+## one value, and for Chart.js 2 options.scales.yAxes with one axis.
+if (major >= 3)
+  c.options.plugins.title.display = true;
+  c.options.plugins.title.text = 'Rainfall in mm (no reading for June 2025)';
+  c.options.scales.y.beginAtZero = true;
+  paths = {'data.datasets', 'data.datasets.data'};
+else
+  c.options.title.display = true;
+  c.options.title.text = 'Rainfall in mm (no reading for June 2025)';
+  c.options.scales.yAxes.ticks.beginAtZero = true;
+  paths = {'data.datasets', 'data.datasets.data', 'options.scales.yAxes'};
+endif
+json = __quorbel__ (c, paths);
 
 html = sprintf (['<!DOCTYPE html>\n' ...
                  '<html><head><meta charset="utf-8"><title>quorbel chart</title>\n' ...
