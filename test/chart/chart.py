@@ -244,6 +244,7 @@ PAGE_TAIL = """<script>
   var report = { loaded: typeof Chart !== "undefined", version: null, major: null,
                  results: [] };
   function finish () {
+    report.injected = (typeof window.injected !== "undefined");
     document.getElementById ("report").textContent = JSON.stringify (report);
   }
   if (! report.loaded)
@@ -506,6 +507,7 @@ def main():
         print("Chart.js %s (major version %d, from %s)"
               % (report["version"] or "without Chart.version", report["major"],
                  args.chart_js))
+        checks.append((not report["injected"], "no script injected through a label ran"))
         results = {}
         for r in report["results"]:
             results.setdefault(r["k"], []).append(r)
