@@ -71,7 +71,7 @@ HOSTILE_SERIES = ["Sales </script><script>window.injected = 1;</script>",
                   "Costs <!-- -->"]
 
 BIG = 100000
-BIG_Y = [((i * 37) % 101) / 8 - 6 for i in range(1, BIG + 1)]
+BIG_Y = [abs(i % 2000 - 1000) / 8 for i in range(1, BIG + 1)]
 
 
 def ds(label, kind, values):
@@ -178,7 +178,7 @@ CASES = [
         c.type = 'line';
         c.data.labels = 1:%d;
         c.data.datasets.label = 'big';
-        c.data.datasets.data = mod ((1:%d) * 37, 101) / 8 - 6;""" % (BIG, BIG),
+        c.data.datasets.data = abs (mod (1:%d, 2000) - 1000) / 8;""" % (BIG, BIG),
      "paths": ["data.datasets"],
      "type": "line", "labels": [float(i) for i in range(1, BIG + 1)],
      "datasets": [ds("big", "double", BIG_Y)]},
