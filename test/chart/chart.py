@@ -495,7 +495,10 @@ def main():
             for k, text in enumerate(texts):
                 f.write(PAGE_CONFIG % {"k": k, "json": text})
             f.write(PAGE_TAIL % {"plan": json.dumps(plan)})
-        dom = headless.dump_dom(page, timeout=600)
+        try:
+            dom = headless.dump_dom(page, timeout=600)
+        except subprocess.TimeoutExpired:
+            dom = ""
 
     checks = []
     m = re.search(r'<pre id="report">(.*?)</pre>', dom, re.S)
