@@ -398,8 +398,10 @@ def check_chart(case, text, result, checks):
             problems.append("labels")
     if len(chart["datasets"]) != len(case["datasets"]):
         problems.append("%d datasets" % len(chart["datasets"]))
-    counts = []
+    counts = [(None, len(meant["values"])) for meant in case["datasets"]]
     for i, (meant, live) in enumerate(zip(case["datasets"], chart["datasets"])):
+        if live["count"] is not None:
+            counts[i] = (int(live["count"]), len(meant["values"]))
         if live["error"] is not None:
             problems.append("dataset %d: %s" % (i, live["error"]))
             continue
@@ -407,10 +409,12 @@ def check_chart(case, text, result, checks):
             problems.append("dataset %d label %r" % (i, live["label"]))
         from_text = decoded["data"]["datasets"][i]["data"]
         data = live["data"]
-        if meant["kind"] == "points":
+        if not isinstance(from_text, list):
+            problems.append("dataset %d: data is %r, not an array" % (i, from_text))
+        elif meant["kind"] == "points":
             want = [{"x": x, "y": y} for x, y in meant["values"]]
             if data != want or from_text != want:
-                problems.append("dataset %d points %r" % (i, data[:8]))
+                problems.append("dataset %d: points %s" % (i, repr(data)[:200]))
         else:
             if (not isinstance(data, list) or len(data) != len(from_text)
                     or not all(same_number(a, b, signed=False)
@@ -430,7 +434,6 @@ def check_chart(case, text, result, checks):
             if live["skipped"] != gaps:
                 problems.append("dataset %d: skipped points %r, gaps at %r"
                                 % (i, live["skipped"], gaps))
-        counts.append((int(live["count"]), len(meant["values"])))
     for path, want in case.get("reads", {}).items():
         got = chart["reads"].get(path)
         if got != want or isinstance(got, bool) != isinstance(want, bool):
@@ -443,8 +446,8 @@ def check_chart(case, text, result, checks):
                    % (where, [c[0] for c in counts], [c[1] for c in counts])))
     base = result["baseline"]
     checks.append((base is not None and chart["pixels"] > base,
-                   "%s: inks %d pixels in colour, more than the %d with its data emptied"
-                   % (where, chart["pixels"], base)))
+                   "%s: inks %d pixels in colour, more than the %s with its data emptied"
+                   % (where, chart["pixels"], "?" if base is None else int(base))))
 
 
 def check_negative(neg, result, checks):
