@@ -2,12 +2,16 @@
 #
 #   make               build src/__quorbel__.oct
 #   make demo          install what is missing, build, write an example value
+#                      and a Chart.js page with its picture, build/demo
+#   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make check         install what is missing, build, run every test
+#   make search        the literal-search build, build/search
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
+#   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
@@ -25,6 +29,15 @@ fallback:
 	@mkdir -p build/fallback
 	cp -p src/__quorbel__.cc src/Makefile build/fallback/
 	$(MAKE) -C build/fallback DRAGONBOX=no SSE2=no
+
+# The literal-search build, beside the main one: every number written by
+# snprintf and strtod or strtof, as where the standard library has no
+# floating-point std::to_chars.
+search:
+	@mkdir -p build/search
+	cp -p src/__quorbel__.cc src/Makefile build/search/
+	$(MAKE) -C build/search NUMBERS=search
+.PHONY: search
 
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
@@ -52,15 +65,15 @@ doc-chart: demo
 	cp build/demo/chart.png doc/chart.png
 .PHONY: doc-chart
 
-check: deps all fallback oracle dist
+check: deps all fallback search oracle dist
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
 check-memory: deps all oracle
 	test/run memory memory-selftest
 
-check-long: deps all fallback oracle
-	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback
+check-long: deps all fallback search oracle
+	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback numbers-search
 
 # The Octave package: DESCRIPTION, INDEX, COPYING and src/.
 VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
@@ -82,8 +95,13 @@ bench: all
 compare: all
 	bench/compare
 
+# The README's two commands on fresh systems of each Debian release that
+# ships Octave; needs root.  Not part of make check.
+check-releases:
+	tools/check-releases
+
 clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare clean
+.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare check-releases clean

@@ -32,6 +32,20 @@
 #include <variant>
 #include <vector>
 
+// The number writer.  Finite doubles and singles are laid out from their
+// shortest digits, which Dragonbox or std::to_chars finds.  Where the
+// standard library has no floating-point std::to_chars, or when the build
+// asks for it with QUORBEL_NUMBERS_SEARCH, every number is written by the
+// literal precision search instead, through snprintf and strtod or strtof.
+#if defined (QUORBEL_NUMBERS_SEARCH) || ! defined (__cpp_lib_to_chars)
+#  define QUORBEL_LITERAL_SEARCH
+#  include <cstdio>
+#  include <cstdlib>
+#  include <memory>
+#  include <type_traits>
+#  include <locale.h>
+#endif
+
 #if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
 #  include <emmintrin.h>
 #endif
@@ -220,18 +234,53 @@ template <typename T> struct precisions;
 template <> struct precisions<double> { enum { first = 15, last = 17 }; };
 template <> struct precisions<float> { enum { first = 6, last = 9 }; };
 
+#if defined (QUORBEL_LITERAL_SEARCH)
+
+// The C locale, made on first use and never changed after: snprintf and
+// strtod follow the locale of the thread, which other code in the process
+// may have set to one with a decimal comma.
+
+static locale_t
+c_locale ()
+{
+  static const locale_t c = newlocale (LC_ALL_MASK, "C", locale_t (0));
+  return c;
+}
+
+#endif
+
 // The literal precision search: format X as %.*g at each precision in turn
-// and keep the first text that reads back exactly.  std::to_chars and
-// std::from_chars do what snprintf and strtod do in the C locale, whatever
-// the locale of the process is.  A single is formatted as a double and read
-// back as a single.  The text, at most 24 bytes, is written at BUF, and its
-// end is returned.
+// and keep the first text that reads back exactly.  A single is formatted
+// as a double and read back as a single.  The text, at most 24 bytes, is
+// written at BUF, and its end is returned.
 
 template <typename T>
 static char *
 search_text (char *buf, T x)
 {
   char text[32];
+#if defined (QUORBEL_LITERAL_SEARCH)
+  // Literal search: snprintf, then strtod or strtof, in the C locale.  The
+  // thread's own locale comes back when PREVIOUS goes out of scope.
+  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
+    previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
+  for (int p = precisions<T>::first; ; p++)
+    {
+      std::snprintf (text, sizeof (text), "%.*g", p, static_cast<double> (x));
+      if (p == precisions<T>::last)
+        break;
+      T y;
+      if constexpr (std::is_same_v<T, float>)
+        y = std::strtof (text, nullptr);
+      else
+        y = std::strtod (text, nullptr);
+      if (y == x)
+        break;
+    }
+#else
+  // The same search with std::to_chars and std::from_chars, which write
+  // and read as snprintf and strtod do in the C locale, whatever the
+  // locale of the process is.
   for (int p = precisions<T>::first; ; p++)
     {
       const std::to_chars_result r
@@ -245,6 +294,7 @@ search_text (char *buf, T x)
       if (y == x)
         break;
     }
+#endif
 
   const std::string s = tidy (text);
   std::memcpy (buf, s.data (), s.size ());
@@ -260,7 +310,12 @@ template <typename T>
 static void
 shortest_digits (T x, std::uint64_t& digits, int& exp10)
 {
-#if defined (HAVE_DRAGONBOX)
+#if defined (QUORBEL_LITERAL_SEARCH)
+  // Not reached: number_text writes every number by the literal search.
+  static_cast<void> (x);
+  digits = 1;
+  exp10 = 0;
+#elif defined (HAVE_DRAGONBOX)
   const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore,
                                              jkj::dragonbox::policy::trailing_zero::ignore);
   digits = d.significand;
@@ -435,13 +490,19 @@ write_digits (char *o, std::uint64_t v, int n)
 //
 // So the shortest digits are laid out as %g lays them out at precision
 // P = max (first, n).  Powers of two in the middle case and subnormals take
-// the literal search instead; zero is "0" or "-0".  The longest text is
-// 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a single.
+// the literal search instead; zero is "0" or "-0".  Built with the literal
+// search alone, every number takes it.  The longest text is 24 bytes for a
+// double ("-1.2345678901234567e-308") and 15 for a single.
 
 template <typename T>
 static char *
 number_text (char *buf, T x)
 {
+#if defined (QUORBEL_LITERAL_SEARCH)
+  // Literal search: every number, zero included.  The rest is not reached.
+  return search_text (buf, x);
+#endif
+
   // The most digits a shortest decimal has: 17 for doubles, 9 for singles.
   constexpr int max_digits = precisions<T>::last;
 

@@ -1,12 +1,14 @@
 ## Differential number suite: the module's text for many doubles and
 ## singles, compared byte for byte with the literal precision search of
-## build/oracle/number_oracle.  Values come from a seeded generator, in
+## build/oracle/number_oracle, and both against a table of fixed texts
+## (test/oracle/number_texts.m).  Values come from a seeded generator, in
 ## families; each family is one check.  NUMBERS_COUNT sets the number of
 ## values of each type (default 10^6).
 
 dir = getenv ("QUORBEL_DIR");
 addpath (canonicalize_file_name (dir));
 addpath (canonicalize_file_name ("build/oracle"));
+addpath (canonicalize_file_name ("test/oracle"));
 
 count = str2double (getenv ("NUMBERS_COUNT"));
 if (isnan (count))
@@ -124,6 +126,30 @@ for type = {"double", "single"}
       endif
     endif
   endfor
+endfor
+
+## The fixed texts, written by hand: the oracle and the module must both
+## write each of them.
+texts = number_texts ();
+for w = {"number_oracle", "__quorbel__"}
+  bad = {};
+  for i = 1:rows (texts)
+    got = feval (w{1}, texts{i,1});
+    if (strcmp (w{1}, "number_oracle"))
+      got = got(2:end-1);
+    endif
+    if (! strcmp (got, texts{i,2}))
+      bad{end+1} = sprintf ("%s: got %s, expected %s", texts{i,3}, got, texts{i,2});
+    endif
+  endfor
+  if (isempty (bad))
+    passed++;
+    printf ("ok   %s writes the %d fixed texts\n", w{1}, rows (texts));
+  else
+    failed++;
+    printf ("FAIL %s differs from %d of the %d fixed texts\n", w{1}, numel (bad), rows (texts));
+    printf ("     %s\n", bad{:});
+  endif
 endfor
 
 ## The oracle itself against Octave's own sprintf and str2double, for doubles.

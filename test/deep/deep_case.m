@@ -2,7 +2,8 @@
 ## case instead of ending the suite.  DEEP_CASE names the case, DEEP_DEPTH
 ## the depth; with DEEP_BUILD_ONLY set, the value is only built and freed
 ## (the control: does Octave itself survive that depth?).  Prints PASS or
-## FAIL and a reason.
+## FAIL and a reason; with DEEP_PEAK set, also the peak resident memory of
+## this process after the call, from VmHWM in /proc/self/status.
 
 addpath (canonicalize_file_name (getenv ("QUORBEL_DIR")));
 name = getenv ("DEEP_CASE");
@@ -124,6 +125,10 @@ endif
 
 got = __quorbel__ (v, paths);
 clear v;
+if (! isempty (getenv ("DEEP_PEAK")))
+  kb = regexp (fileread ("/proc/self/status"), 'VmHWM:\s*(\d+) kB', "tokens", "once");
+  printf ("peak resident memory %s kB\n", [kb{:}]);
+endif
 if (strcmp (got, want))
   printf ("PASS %s at depth %d: %d bytes exact\n", name, n, numel (got));
   exit (0);
