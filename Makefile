@@ -2,6 +2,8 @@
 #
 #   make               build src/__quorbel__.oct
 #   make demo          install what is missing, build, write an example value
+#                      and a Chart.js page with its picture, build/demo
+#   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make check         install what is missing, build, run every test
 #   make search        the literal-search build, build/search
 #   make check-memory  the valgrind suites alone
@@ -43,10 +45,26 @@ oracle:
 	@mkdir -p build/oracle
 	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
 
+# Also a page that draws a chart with Debian's Chart.js, and its picture.
+CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
+
 demo: deps all
 	@$(OCTAVE) --eval "addpath ('src'); \
 	  s.type = 'line'; s.data.labels = {'a', 'b'}; s.data.datasets.data = 5; \
 	  disp (__quorbel__ (s, {'data.datasets.data'}))"
+	@test -f $(CHART_JS) || { echo "demo: no $(CHART_JS) (Debian's libjs-chart.js)"; exit 1; }
+	@mkdir -p build/demo
+	@cp -L $(CHART_JS) build/demo/Chart.min.js
+	@$(OCTAVE) tools/demo_chart.m build/demo/chart.html
+	@python3 tools/headless.py screenshot build/demo/chart.html build/demo/chart.png 800x450
+	@echo "wrote build/demo/chart.html"
+	@echo "wrote build/demo/chart.png"
+
+# The picture in the README; not byte-reproducible, so not checked.
+doc-chart: demo
+	@mkdir -p doc
+	cp build/demo/chart.png doc/chart.png
+.PHONY: doc-chart
 
 check: deps all fallback search oracle dist
 	test/run
