@@ -536,6 +536,8 @@ namespace
     v.kind = node_kind::struct_array;
     const bool scalar = m_in.byte () & 1;
     v.dims = scalar ? dim_vector (1, 1) : make_shape (m_in, 5);
+    if (v.dims.numel () > 40)
+      v.dims = dim_vector (17, 1);
     const int nf = m_in.byte () % 4;
     for (int j = 0; j < nf; j++)
       v.keys.push_back (make_key (v.keys));
@@ -617,9 +619,10 @@ namespace
     const int count = m_in.byte () % 24;
     for (int k = 0; k < count; k++)
       {
+        // Any byte, or a piece that matters to the escaper or to UTF-8.
         const std::uint8_t c = m_in.byte ();
         if (c < 128)
-          v.text.push_back (char (c < 64 ? c % 32 : c + 128));
+          v.text.push_back (char (m_in.byte ()));
         else
           v.text.append (pieces[c % (sizeof (pieces) / sizeof (pieces[0]))]);
       }
