@@ -13,6 +13,7 @@
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
+#   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
@@ -135,6 +136,28 @@ compare: all
 # ships Octave; needs root.  Not part of make check.
 check-releases:
 	tools/check-releases
+
+# The fuzzer: the module built with clang++ and the sanitizers into
+# build/fuzz/module, and the libFuzzer harness beside it, run for
+# FUZZ_SECONDS on FUZZ_JOBS processes.  Needs clang++, its libFuzzer
+# runtime and nlohmann's JSON headers.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 1
+FUZZ_SANITIZE := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+
+fuzz-build: deps
+	@mkdir -p build/fuzz/module
+	cp -p src/__quorbel__.cc src/Makefile build/fuzz/module/
+	env CXX=clang++ CXXLD=clang++ \
+	  CXXFLAGS="-g -O1 -fno-omit-frame-pointer $(FUZZ_SANITIZE)" \
+	  LDFLAGS="-shared -Wl,-Bsymbolic $(FUZZ_SANITIZE)" \
+	  $(MAKE) -C build/fuzz/module
+	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
+
+fuzz: fuzz-build
+	test/fuzz/run $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+.PHONY: fuzz fuzz-build
 
 clean:
 	$(MAKE) -C src clean
