@@ -2,15 +2,19 @@
 #
 #   make               build src/__quorbel__.oct
 #   make demo          install what is missing, build, write an example value
+#                      and a Chart.js page with its picture, build/demo
+#   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make check         install what is missing, build, run every test
 #   make search        the literal-search build, build/search
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
+#   make check-sanitize the suites under AddressSanitizer and UBSan
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
+#   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
 #   make clean
 
 OCTAVE := octave-cli --norc --quiet --no-history
@@ -43,10 +47,26 @@ oracle:
 	@mkdir -p build/oracle
 	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
 
+# Also a page that draws a chart with Debian's Chart.js, and its picture.
+CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
+
 demo: deps all
 	@$(OCTAVE) --eval "addpath ('src'); \
 	  s.type = 'line'; s.data.labels = {'a', 'b'}; s.data.datasets.data = 5; \
 	  disp (__quorbel__ (s, {'data.datasets.data'}))"
+	@test -f $(CHART_JS) || { echo "demo: no $(CHART_JS) (Debian's libjs-chart.js)"; exit 1; }
+	@mkdir -p build/demo
+	@cp -L $(CHART_JS) build/demo/Chart.min.js
+	@$(OCTAVE) tools/demo_chart.m build/demo/chart.html
+	@python3 tools/headless.py screenshot build/demo/chart.html build/demo/chart.png 800x450
+	@echo "wrote build/demo/chart.html"
+	@echo "wrote build/demo/chart.png"
+
+# The picture in the README; not byte-reproducible, so not checked.
+doc-chart: demo
+	@mkdir -p doc
+	cp build/demo/chart.png doc/chart.png
+.PHONY: doc-chart
 
 check: deps all fallback search oracle dist
 	test/run
@@ -57,6 +77,41 @@ check-memory: deps all oracle
 
 check-long: deps all fallback search oracle
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback numbers-search
+
+# The module under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# the main build, the portable one and the literal-search one, and the
+# faulty test-only oct-file that shows the check can fail.  Octave itself
+# is not instrumented: the tests preload gcc's own libasan, so these are
+# built with g++ (a module from another compiler does not work with that
+# runtime).  GCC leaves float-cast-overflow out of "undefined": it is
+# named too.  The flags are part of MKOCTFILE, so that the build stamp
+# sees them.
+SANITIZE_FLAGS := -g -O2 -fsanitize=address,undefined,float-cast-overflow \
+                  -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZE_MKOCTFILE := env CXX=g++ "CXXFLAGS=$(SANITIZE_FLAGS)" \
+                      "LDFLAGS=$(SANITIZE_FLAGS)" mkoctfile
+
+sanitize: build/sanitize/faulty.oct
+	@mkdir -p build/sanitize build/sanitize-fallback build/sanitize-search
+	cp -p src/__quorbel__.cc src/Makefile build/sanitize/
+	cp -p src/__quorbel__.cc src/Makefile build/sanitize-fallback/
+	cp -p src/__quorbel__.cc src/Makefile build/sanitize-search/
+	$(MAKE) -C build/sanitize MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+	$(MAKE) -C build/sanitize-fallback DRAGONBOX=no SSE2=no MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+	$(MAKE) -C build/sanitize-search NUMBERS=search MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+
+build/sanitize/faulty.oct: test/sanitize/faulty.cc Makefile
+	@mkdir -p build/sanitize
+	$(SANITIZE_MKOCTFILE) -Wall -Wextra -o $@ $<
+
+# Not part of check: the deep cases alone take over ten minutes under ASan.
+check-sanitize: deps sanitize oracle
+	test/run sanitize-selftest sanitize-bist sanitize-bist-fallback sanitize-bist-search \
+	         sanitize-objects sanitize-property sanitize-property-fallback \
+	         sanitize-property-search sanitize-numbers sanitize-numbers-fallback \
+	         sanitize-numbers-search sanitize-locale sanitize-locale-search sanitize-deep
+
+.PHONY: sanitize check-sanitize
 
 # Every single bit pattern and families of doubles, each number writer
 # against the literal search; hours of processor time, so not in make
@@ -105,6 +160,28 @@ compare: all
 # ships Octave; needs root.  Not part of make check.
 check-releases:
 	tools/check-releases
+
+# The fuzzer: the module built with clang++ and the sanitizers into
+# build/fuzz/module, and the libFuzzer harness beside it, run for
+# FUZZ_SECONDS on FUZZ_JOBS processes.  Needs clang++, its libFuzzer
+# runtime and nlohmann's JSON headers.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 1
+FUZZ_SANITIZE := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+
+fuzz-build: deps
+	@mkdir -p build/fuzz/module
+	cp -p src/__quorbel__.cc src/Makefile build/fuzz/module/
+	env CXX=clang++ CXXLD=clang++ \
+	  CXXFLAGS="-g -O1 -fno-omit-frame-pointer $(FUZZ_SANITIZE)" \
+	  LDFLAGS="-shared -Wl,-Bsymbolic $(FUZZ_SANITIZE)" \
+	  $(MAKE) -C build/fuzz/module
+	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
+
+fuzz: fuzz-build
+	test/fuzz/run $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+.PHONY: fuzz fuzz-build
 
 clean:
 	$(MAKE) -C src clean

@@ -923,14 +923,15 @@ chars_of (const octave_value& value)
 
 // True when a path of the set lies below PATH, the path of a struct or
 // cell: a field path that begins with PATH and a full stop, or any path
-// but the empty one when PATH is empty.  When none does, nothing inside
-// the value can be forced, and its paths are neither built nor looked up.
+// at all when PATH is empty, the empty one included, since a field named
+// "" there has the empty path too.  When none does, nothing inside the
+// value can be forced, and its paths are neither built nor looked up.
 
 static bool
 paths_below (const path_set& paths, std::string& path)
 {
   if (path.empty ())
-    return paths.size () > 1 || ! paths.begin ()->empty ();
+    return ! paths.empty ();
 
   path.push_back ('.');
   const auto p = paths.lower_bound (std::string_view (path));
@@ -1380,6 +1381,16 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! s.a.d = 'y';
 %! s.e = 'z';
 %! assert (__quorbel__ (s, {'a.b.c', 'e', 'b.c', 'a.d.x'}), '{"a":{"b":{"c":["x"]},"d":"y"},"e":["z"]}');
+%!test
+%! ## A field named "" at the top has the empty path, as the value itself
+%! ## has, whatever other paths are given; below a field, "a." names it.
+%! s.("") = 5;
+%! assert (__quorbel__ (s, {''}), '[{"":[5]}]');
+%! assert (__quorbel__ (s, {'', 'x'}), '[{"":[5]}]');
+%! assert (__quorbel__ ({s}, {''}), '[{"":[5]}]');
+%! t.a.("") = 'x';
+%! assert (__quorbel__ (t, {'a.'}), '{"a":{"":["x"]}}');
+%! assert (__quorbel__ (t, {''}), '[{"a":{"":"x"}}]');
 %!test
 %! ## Paths below a field with the same first letters are not below it.
 %! s.a.c = 'x';

@@ -22,10 +22,12 @@ import html
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import headless  # noqa: E402
 
 HOSTILE = [
     "</script><script>window.injected = 'closed the element';</script>",
@@ -136,27 +138,12 @@ PAGE = """<!DOCTYPE html>
 SCRIPTS_WRITTEN = 3
 
 
-def chromium():
-    for name in ("chromium", "chromium-browser", "google-chrome"):
-        path = shutil.which(name)
-        if path:
-            return path
-    sys.exit("no chromium on PATH")
-
-
 def load(page):
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "page.html")
         with open(path, "w", encoding="utf-8") as f:
             f.write(page)
-        cmd = [chromium(), "--headless", "--disable-gpu", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update",
-               "--disable-sync", "--user-data-dir=" + os.path.join(tmp, "profile")]
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            cmd.append("--no-sandbox")
-        cmd += ["--dump-dom", "file://" + path]
-        done = subprocess.run(cmd, capture_output=True, timeout=120)
-        return done.stdout.decode("utf-8", "replace")
+        return headless.dump_dom(path)
 
 
 def main():
