@@ -743,8 +743,13 @@ namespace
               const double inc = make_double (m_in);
               try
                 {
-                  octave::range<double> r
+#if OCTAVE_MAJOR_VERSION >= 7
+                  const octave::range<double> r
                     = octave::range<double>::make_n_element_range (base, inc, n);
+#else
+                  // Octave 6 has only the older Range class.
+                  const Range r (base, inc, n);
+#endif
                   v.value = octave_value (r, true);
                   const NDArray a = v.value.array_value ();
                   v.dims = v.value.dims ();
