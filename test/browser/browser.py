@@ -50,6 +50,16 @@ HOSTILE = [
 ]
 
 
+def print_checks(checks):
+    """Prints each (ok, what) check and the count line; the exit status."""
+    passed = sum(1 for ok, _ in checks if ok)
+    failed = len(checks) - passed
+    for ok, what in checks:
+        print(("ok   " if ok else "FAIL ") + what)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
 def octave_string(s):
     b = s.encode("utf-8")
     if not b:
@@ -185,12 +195,7 @@ def main():
     checks.append((dumped == SCRIPTS_WRITTEN,
                    f"the dumped page has {SCRIPTS_WRITTEN} script elements (has {dumped})"))
 
-    passed = sum(1 for ok, _ in checks if ok)
-    failed = len(checks) - passed
-    for ok, what in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return print_checks(checks)
 
 
 if __name__ == "__main__":

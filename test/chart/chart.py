@@ -51,7 +51,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "browser"))
 import headless                      # noqa: E402
-from browser import octave_string    # noqa: E402
+from browser import octave_string, print_checks    # noqa: E402
 
 DEBIAN_CHART_JS = "/usr/share/javascript/chart.js/Chart.min.js"
 
@@ -530,12 +530,7 @@ def main():
             for r in got:
                 check_negative(neg, r, checks)
 
-    passed = sum(1 for ok, _ in checks if ok)
-    failed = len(checks) - passed
-    for ok, what in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return print_checks(checks)
 
 
 if __name__ == "__main__":
