@@ -14,6 +14,7 @@
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
+#   make check-arches  the same on every other architecture Debian ships Octave on (root)
 #   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
 #   make clean
 
@@ -22,8 +23,13 @@ OCTAVE := octave-cli --norc --quiet --no-history
 all:
 	$(MAKE) -C src
 
+# What the targets need, installed by tools/deps in groups: make, demo,
+# check, fuzz, deb.  A target that needs a group runs deps first, then
+# makes its builds in a make of their own, so that make -j never builds
+# before deps has installed Octave.
+DEPS_GROUPS ?= check
 deps:
-	@tools/deps
+	@tools/deps $(DEPS_GROUPS)
 
 # The portable build, beside the main one, so that the tests run against
 # both: std::to_chars in place of Dragonbox, and the string escaper
@@ -50,7 +56,9 @@ oracle:
 # Also a page that draws a chart with Debian's Chart.js, and its picture.
 CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
 
-demo: deps all
+demo:
+	@tools/deps demo
+	@$(MAKE) --no-print-directory all
 	@$(OCTAVE) --eval "addpath ('src'); \
 	  s.type = 'line'; s.data.labels = {'a', 'b'}; s.data.datasets.data = 5; \
 	  disp (__quorbel__ (s, {'data.datasets.data'}))"
@@ -58,9 +66,15 @@ demo: deps all
 	@mkdir -p build/demo
 	@cp -L $(CHART_JS) build/demo/Chart.min.js
 	@$(OCTAVE) tools/demo_chart.m build/demo/chart.html
-	@python3 tools/headless.py screenshot build/demo/chart.html build/demo/chart.png 800x450
 	@echo "wrote build/demo/chart.html"
-	@echo "wrote build/demo/chart.png"
+	@if command -v chromium >/dev/null 2>&1; then \
+	  python3 tools/headless.py screenshot build/demo/chart.html build/demo/chart.png 800x450 \
+	    && echo "wrote build/demo/chart.png"; \
+	elif [ -n "$$QUORBEL_EMULATED" ] || [ -e build/deps/not-offered/chromium ]; then \
+	  echo "demo: no browser here for the picture (no chromium); open build/demo/chart.html in a browser"; \
+	else \
+	  echo "demo: chromium is missing (make deps installs it)"; exit 1; \
+	fi
 
 # The picture in the README; not byte-reproducible, so not checked.
 doc-chart: demo
@@ -68,7 +82,9 @@ doc-chart: demo
 	cp build/demo/chart.png doc/chart.png
 .PHONY: doc-chart
 
-check: deps all fallback search oracle dist
+check:
+	@tools/deps check
+	$(MAKE) all fallback search oracle dist
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
@@ -157,9 +173,13 @@ compare: all
 	bench/compare
 
 # The README's two commands on fresh systems of each Debian release that
-# ships Octave; needs root.  Not part of make check.
+# ships Octave; needs root.  Not part of make check.  check-arches: the
+# same on the other architectures, most of them under emulation.
 check-releases:
-	tools/check-releases
+	tools/check-releases $(RELEASES)
+
+check-arches:
+	tools/check-releases --arches $(ARCHES)
 
 # The fuzzer: the module built with clang++ and the sanitizers into
 # build/fuzz/module, and the libFuzzer harness beside it, run for
@@ -169,6 +189,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 FUZZ_SANITIZE := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
 
+fuzz-build: DEPS_GROUPS := fuzz
 fuzz-build: deps
 	@mkdir -p build/fuzz/module
 	cp -p src/__quorbel__.cc src/Makefile build/fuzz/module/
@@ -183,8 +204,22 @@ fuzz: fuzz-build
 
 .PHONY: fuzz fuzz-build
 
+# Never through a mount: make check-releases mounts /proc, /dev and /sys
+# in its systems under build/releases, in namespaces of their own, so none
+# should be seen here; if one is, clean stops and names it.  Files that
+# root left there (make check-releases runs as root) need sudo make clean.
 clean:
+	@mounts=$$(findmnt -rn -o TARGET | awk -v b="$(CURDIR)/build" \
+	             'index ($$0, b "/") == 1 || $$0 == b'); \
+	if [ -n "$$mounts" ]; then \
+	  echo "clean: refusing to remove build/: something is mounted under it:"; \
+	  echo "$$mounts" | sed 's/^/  /'; \
+	  echo "unmount it (umount PATH) and run make clean again"; \
+	  exit 1; \
+	fi
 	$(MAKE) -C src clean
-	rm -rf build
+	@rm -rf --one-file-system build || { \
+	  echo "clean: could not remove all of build/; files that root left there"; \
+	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
-.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare check-releases clean
+.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare check-releases check-arches clean
