@@ -143,7 +143,8 @@ check-exhaustive: deps all fallback search oracle
 .PHONY: check-exhaustive
 
 # The same machinery on a small range with a writer that has planted
-# faults: each must be found.
+# faults, and with workers that compare too few values or stop with an
+# error: each must be found.
 check-exhaustive-selftest: deps all fallback search oracle build/exhaustive/wrong/__quorbel__.oct
 	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest

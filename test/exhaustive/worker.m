@@ -11,7 +11,9 @@
 ## writes the chunk with it, reads the oracle's text from the exchange file
 ## and compares the two byte for byte.  Each differing value is reported on
 ## a line "MISMATCH ..." (at most EXHAUSTIVE_SHOW of them per chunk), and
-## the chunk ends on "done VALUES FAILED".
+## the chunk ends on "done COMPARED FAILED": the values compared, and how
+## many of them differ.  The run takes a chunk only if COMPARED is the number
+## it planned.
 ##
 ## Chunks:
 ##   single BITS I    the 2^BITS single bit patterns from I * 2^BITS on
@@ -75,11 +77,12 @@ function h = bit_pattern (v)
 endfunction
 
 ## The number of values of X whose texts in GOT and WANT differ, printing at
-## most SHOW of them.  Both texts are JSON arrays; each value's text sits
+## most SHOW of them, and the number of values compared.  Both texts are JSON arrays; each value's text sits
 ## between two commas (or a bracket), so the texts are compared in blocks of
 ## 4096 values and split only where a block differs.
-function failed = compare_texts (x, got, want, name, show)
+function [failed, compared] = compare_texts (x, got, want, name, show)
   failed = 0;
+  compared = numel (x);
   if (strcmp (got, want))
     return;
   endif
@@ -133,8 +136,8 @@ function check_chunk (command)
     fid = fopen (exchange, "r");
     want = fread (fid, Inf, "*char").';
     fclose (fid);
-    failed = compare_texts (x, got, want, getenv ("EXHAUSTIVE_DIR"), ...
-                            str2double (getenv ("EXHAUSTIVE_SHOW")));
-    printf ("done %d %d\n", numel (x), failed);
+    [failed, compared] = compare_texts (x, got, want, getenv ("EXHAUSTIVE_DIR"), ...
+                                        str2double (getenv ("EXHAUSTIVE_SHOW")));
+    printf ("done %d %d\n", compared, failed);
   endif
 endfunction
