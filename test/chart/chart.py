@@ -3,36 +3,54 @@
 
 Chart configurations are built in Octave and written by the module, then
 embedded in one page the way the README says, each twice: as a JSON block
-read with JSON.parse, and as a JavaScript literal.  The page loads Debian's
-Chart.js from a local copy, adds animation: false and responsive: false,
-and draws every configuration on its own canvas.  For each one it passes
-when:
+read with JSON.parse, and as a JavaScript literal.  The page is drawn with
+each Chart.js at hand, one Chromium run each: Debian's (libjs-chart.js,
+2.9 or 3.9) and the pinned Chart.js 4 that tools/fetch-chartjs unpacks
+under build/chart.js, loaded as its browser build dist/chart.umd.js.  The
+page adds animation: false and responsive: false, and draws every
+configuration on its own canvas.  For each one it passes when:
 
 - the chart is made without an error;
 - every dataset has as many points as its data has values;
 - it inks more pixels in its datasets' colours than the same
   configuration with every dataset's data emptied, drawn on the same page
   (axes and title, no points; without datasets Chart.js 3 draws no axes);
-- the live chart holds what the Octave code meant: type, labels, dataset
-  labels and data, and the options that were set, read at the keys that
-  were set (Chart.js adds keys of its own).  Numbers are what Python reads
-  from the text with parse_int=float, as JavaScript reads it; that in turn
-  is the meant value: a double exactly, an integer as the nearest double, a
-  single as a double that rounds back to it.  -0 is checked with Object.is,
-  NaN as a null that the chart skips.
+- the text and the live chart hold what the Octave code meant: type,
+  labels, dataset labels, colours and data, and the options that were set,
+  read in the chart where Chart.js keeps them (it adds keys of its own);
+- every key that the text sets is one of those compared: a key that the
+  case does not read back fails.
 
-Chart.js 3 reads the title and axes at options.plugins.title and
+Numbers are read from the text twice.  Integers are checked exactly on a
+plain json.loads, whose integers are Python's exact ones: a double cannot
+tell 2^63 - 1 from 2^63, so these digits can only be checked on the text.
+Doubles and singles are checked on the text as JavaScript reads it
+(parse_int=float, which keeps -0): a double exactly, a single as a double
+that rounds back to it.  The chart's own numbers, doubles in the browser,
+must equal what JavaScript reads from the text and be the meant values as
+doubles, an integer as its nearest double.  -0 is checked in the page with
+Object.is, NaN as a null that the chart skips.
+
+Chart.js 3 and 4 read the title and axes at options.plugins.title and
 options.scales.y, Chart.js 2 at options.title and the arrays
-options.scales.yAxes and xAxes; the page tells them apart by
-Chart.getChart, which only 3 has, and draws the configuration for the
-version it has.
+options.scales.yAxes and xAxes.  The page takes the major version from
+Chart.version (3 and 4 have it), else from Chart.getChart (3 and later),
+else 2, and draws the configurations written for that version; the suite
+checks it against the version in the file's banner.
 
 The negative controls are the one-point chart without its forced paths,
-and with data.datasets alone forced: each must fail in the page, by
-throwing, by getDatasetMeta(0) failing, or by holding no point.
+and with data.datasets alone forced: each must fail in the page the way
+this Chart.js version fails on it (see NEGATIVE).
+
+A Chromium that exits non-zero, crashes or times out is a failure that
+shows its exit status and standard error.  Each check line names the
+Chart.js it ran against; the count covers them all.  Chart.js 4 may be
+missing only where build/deps/not-offered (written by tools/deps) names
+npm: then a skip line says so and the other runs go on.
 
 Usage: chart.py [--chart-js FILE] MODULE_DIR
-  FILE defaults to $QUORBEL_CHART_JS, then Debian's Chart.min.js.
+  FILE, Debian's Chart.js, defaults to $QUORBEL_CHART_JS, then Debian's
+  Chart.min.js.
 """
 
 import argparse
@@ -42,18 +60,28 @@ import math
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "browser"))
 import headless                      # noqa: E402
 from browser import octave_string, print_checks    # noqa: E402
 
 DEBIAN_CHART_JS = "/usr/share/javascript/chart.js/Chart.min.js"
+# The pinned Chart.js 4, as tools/fetch-chartjs unpacks it.
+PINNED_VERSION = "4.6.3"
+PINNED_CHART_JS = "build/chart.js/%s/package/dist/chart.umd.js" % PINNED_VERSION
+# The needs that this system does not offer, one "NAME|why" a line.
+NOT_OFFERED = "build/deps/not-offered"
+# Chromium's time for one page, 10^5 points included.
+PAGE_SECONDS = 600
+KNOWN_MAJORS = (2, 3, 4)
 
 
 def octave_cell(strings):
@@ -79,11 +107,21 @@ def ds(label, kind, values):
     return {"label": label, "kind": kind, "values": values}
 
 
+def read(key, meant, *live):
+    """An option that a case sets: its dotted key in the configuration, the
+    value meant there, and where the live chart shows it: a path that must
+    hold the same value, or a (path, value) pair for a value that Chart.js
+    derives from it."""
+    return {"key": key, "meant": meant,
+            "live": [(path, meant) if isinstance(path, str) else path for path in live]}
+
+
 # Each case: the Octave code that builds the configuration c, its forced
 # paths, the Chart.js major versions it is written for, and what it means.
-# "reads" are paths into the live chart and the values they must hold.
+# Type, labels and datasets are compared for every case; "reads" are the
+# options it sets.
 CASES = [
-    {"name": "one-point line", "versions": (2, 3),
+    {"name": "one-point line", "versions": (2, 3, 4),
      "code": """
         c.type = 'line';
         c.data.labels = {'x'};
@@ -92,7 +130,7 @@ CASES = [
      "paths": ["data.datasets", "data.datasets.data"],
      "type": "line", "labels": ["x"], "datasets": [ds("s", "double", [5.0])]},
 
-    {"name": "bar, struct array of datasets, hostile labels", "versions": (2, 3),
+    {"name": "bar, struct array of datasets, hostile labels", "versions": (2, 3, 4),
      "code": """
         c.type = 'bar';
         c.data.labels = %s;
@@ -104,7 +142,7 @@ CASES = [
      "datasets": [ds(HOSTILE_SERIES[0], "double", [3.0, 5.0, 2.0, 8.0, 1.0, 4.0]),
                   ds(HOSTILE_SERIES[1], "double", [1.0, 2.5, 3.0, 4.0, 5.0, 6.0])]},
 
-    {"name": "scatter, struct array of points", "versions": (2, 3),
+    {"name": "scatter, struct array of points", "versions": (2, 3, 4),
      "code": """
         c.type = 'scatter';
         many = struct ('x', {1, 2.5, -3, 4}, 'y', {0.1, -7, 7, 1e-7});
@@ -115,7 +153,7 @@ CASES = [
      "datasets": [ds("many", "points", [(1.0, 0.1), (2.5, -7.0), (-3.0, 7.0), (4.0, 1e-7)]),
                   ds("one", "points", [(0.5, 2.0)])]},
 
-    {"name": "gaps, -0, int64, uint64, singles", "versions": (2, 3),
+    {"name": "gaps, -0, int64, uint64, singles", "versions": (2, 3, 4),
      "code": """
         c.type = 'line';
         c.data.labels = {'a', 'b', 'c', 'd', 'e'};
@@ -131,7 +169,9 @@ CASES = [
                   ds("uint64", "int", [0, 2**64 - 1, 2**53 + 1, 1, 42]),
                   ds("single", "single", [0.1, 1 / 3, -2.5, math.nan, 16777217.0])]},
 
-    {"name": "title and axes, Chart.js 3 form", "versions": (3,),
+    # Chart.js 4 keeps these options where 3 does: seen in 4.6.3, where
+    # every read below holds.
+    {"name": "title and axes, Chart.js 3 and 4 form", "versions": (3, 4),
      "code": """
         c.type = 'line';
         c.data.labels = {'Jan', 'Feb', 'Mar'};
@@ -146,10 +186,15 @@ CASES = [
      "paths": ["data.datasets"],
      "type": "line", "labels": ["Jan", "Feb", "Mar"],
      "datasets": [ds("kept", "double", [12.0, 30.0, 21.0])],
-     "reads": {"titleBlock.options.display": True,
-               "titleBlock.options.text": "Sales </script> 2026",
-               "scales.y.min": 0, "scales.y.max": 50,
-               "scales.x.options.title.text": "Month"}},
+     "reads": [read("options.plugins.title.display", True, "titleBlock.options.display"),
+               read("options.plugins.title.text", "Sales </script> 2026",
+                    "titleBlock.options.text"),
+               read("options.scales.y.beginAtZero", True, "scales.y.options.beginAtZero",
+                    ("scales.y.min", 0)),
+               read("options.scales.y.max", 50, "scales.y.options.max", "scales.y.max"),
+               read("options.scales.x.title.display", True,
+                    "scales.x.options.title.display"),
+               read("options.scales.x.title.text", "Month", "scales.x.options.title.text")]},
 
     {"name": "title and axes, Chart.js 2 form", "versions": (2,),
      "code": """
@@ -168,12 +213,20 @@ CASES = [
      "paths": ["data.datasets", "options.scales.yAxes", "options.scales.xAxes"],
      "type": "line", "labels": ["Jan", "Feb", "Mar"],
      "datasets": [ds("kept", "double", [12.0, 30.0, 21.0])],
-     "reads": {"titleBlock.options.display": True,
-               "titleBlock.options.text": "Sales </script> 2026",
-               "scales.y.min": 0, "scales.y.max": 50,
-               "scales.x.options.scaleLabel.labelString": "Month"}},
+     "reads": [read("options.title.display", True, "titleBlock.options.display"),
+               read("options.title.text", "Sales </script> 2026", "titleBlock.options.text"),
+               read("options.scales.yAxes.id", "y", "scales.y.id"),
+               read("options.scales.yAxes.ticks.beginAtZero", True,
+                    "scales.y.options.ticks.beginAtZero", ("scales.y.min", 0)),
+               read("options.scales.yAxes.ticks.max", 50, "scales.y.options.ticks.max",
+                    "scales.y.max"),
+               read("options.scales.xAxes.id", "x", "scales.x.id"),
+               read("options.scales.xAxes.scaleLabel.display", True,
+                    "scales.x.options.scaleLabel.display"),
+               read("options.scales.xAxes.scaleLabel.labelString", "Month",
+                    "scales.x.options.scaleLabel.labelString")]},
 
-    {"name": "10^5 points", "versions": (2, 3),
+    {"name": "10^5 points", "versions": (2, 3, 4),
      "code": """
         c.type = 'line';
         c.data.labels = 1:%d;
@@ -184,23 +237,43 @@ CASES = [
      "datasets": [ds("big", "double", BIG_Y)]},
 ]
 
-# The one-point chart written with fewer forced paths: each must fail.
+# The one-point chart written with fewer forced paths: each must fail, in
+# the way seen for each major version (2.9.4, 3.9.1 and 4.6.3).  An
+# expectation is ("throws", pattern) when new Chart throws, ("meta",
+# pattern) when the chart is made but getDatasetMeta (0) throws, and
+# ("points", n) when the chart is made with n points.
+#
+# Without forced paths data.datasets is an object.  Chart.js 3 and 4 call
+# datasets.forEach while they build the chart, and throw.  Chart.js 2
+# builds it with no dataset; getDatasetMeta (0) then reads _meta of the
+# missing datasets[0].
+#
+# With data.datasets alone forced, data is the number 5, not an array:
+# every version makes the chart without an error and, the number having
+# no length, parses no point of it.
 NEGATIVE = [
-    {"name": "one-point line without forced paths", "of": "one-point line", "paths": []},
+    {"name": "one-point line without forced paths", "of": "one-point line", "paths": [],
+     "expect": {2: ("meta", r"\b_meta\b"),
+                3: ("throws", r"forEach is not a function"),
+                4: ("throws", r"forEach is not a function")}},
     {"name": "one-point line with data.datasets alone forced", "of": "one-point line",
-     "paths": ["data.datasets"]},
+     "paths": ["data.datasets"],
+     "expect": {2: ("points", 0), 3: ("points", 0), 4: ("points", 0)}},
 ]
 
 
 # Every dataset gets a colour of its own, far from the greys of the axes
 # and texts, so that the page can count the pixels its points ink.
+PALETTE = ["#1f77b4", "#ff7f0e", "#2ca02c", "#d62728"]
 COLOURS = """
-palette = {'#1f77b4', '#ff7f0e', '#2ca02c', '#d62728'};
+palette = %s;
 for i = 1:numel (c.data.datasets)
   c.data.datasets(i).borderColor = palette{i};
   c.data.datasets(i).backgroundColor = palette{i};
 end
-"""
+""" % octave_cell(PALETTE)
+# The keys of each live dataset that the page reports, besides its data.
+DATASET_KEYS = ["label", "borderColor", "backgroundColor"]
 
 
 def module_texts(module_dir, items):
@@ -226,7 +299,7 @@ def module_texts(module_dir, items):
 
 PAGE_HEAD = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>quorbel chart test</title>
-<script src="Chart.min.js"></script>
+<script src="%(script)s"></script>
 <script>var inline = {};</script>
 </head>
 <body>
@@ -249,8 +322,13 @@ PAGE_TAIL = """<script>
   }
   if (! report.loaded)
     return finish ();
-  report.major = (typeof Chart.getChart === "function") ? 3 : 2;
+  // Chart.js 3 and 4 name their version; 2 has neither Chart.version nor
+  // Chart.getChart.
   report.version = (typeof Chart.version === "string") ? Chart.version : null;
+  report.getChart = (typeof Chart.getChart === "function");
+  report.major = report.version !== null ? parseInt (report.version, 10) : NaN;
+  if (isNaN (report.major))
+    report.major = report.getChart ? 3 : 2;
 
   function parsed (k) {
     return JSON.parse (document.getElementById ("config-" + k).textContent);
@@ -295,7 +373,7 @@ PAGE_TAIL = """<script>
     var sets = chart.data.datasets;
     var n = Array.isArray (sets) ? sets.length : 1;
     for (var i = 0; i < n; i++) {
-      var d = { label: null, data: null, count: null, negzero: [], skipped: [],
+      var d = { keys: {}, data: null, count: null, negzero: [], skipped: [],
                 error: null };
       r.datasets.push (d);
       try {
@@ -311,7 +389,7 @@ PAGE_TAIL = """<script>
         d.error = "getDatasetMeta (" + i + "): " + e;
         continue;
       }
-      d.label = sets[i].label;
+      entry.datasetKeys.forEach (function (key) { d.keys[key] = sets[i][key]; });
       d.data = sets[i].data;
       if (Array.isArray (d.data))
         for (var j = 0; j < d.data.length; j++)
@@ -364,82 +442,178 @@ def same_number(a, b, signed=True):
     return a == b and (not signed or math.copysign(1, a) == math.copysign(1, b))
 
 
-def meant_number(kind, meant, read):
-    """Whether read (a double or None, as JavaScript reads the text) holds
-    the meant value of the given kind."""
+def meant_number(kind, meant, read, signed=True):
+    """Whether read, a double or None as JavaScript reads a number, holds
+    the meant value of the given kind as a double."""
     if isinstance(meant, float) and math.isnan(meant):
         return read is None
-    if read is None:
+    if read is None or isinstance(read, bool):
         return False
     if kind == "int":
         return read == float(meant)
     if kind == "single":
         return f32(read) == f32(meant)
-    return same_number(read, meant)
+    return same_number(read, meant, signed)
 
 
-def check_chart(case, text, result, checks):
-    """Appends (ok, what) pairs for one configuration in one context."""
-    where = "%s (%s)" % (case["name"], result["context"])
+def same_value(a, b):
+    """Equal as JSON values: a number equals a number of the same value,
+    anything else only a value of its own type (true is not 1)."""
+    if isinstance(a, bool) or isinstance(b, bool):
+        return type(a) is type(b) and a == b
+    if isinstance(a, (int, float)) and isinstance(b, (int, float)):
+        return a == b
+    if isinstance(a, list) and isinstance(b, list):
+        return len(a) == len(b) and all(same_value(x, y) for x, y in zip(a, b))
+    return type(a) is type(b) and a == b
+
+
+def text_at(value, key):
+    """The values at a dotted key of a decoded text, going into every
+    element of the arrays on the way (keys carry no indices)."""
+    found = [value]
+    for name in key.split("."):
+        found = [item[name] for v in found for item in (v if isinstance(v, list) else [v])
+                 if isinstance(item, dict) and name in item]
+    return found
+
+
+def set_keys(value, key=""):
+    """The dotted keys that a decoded text sets: the paths to its values
+    that are no object, going into every object of an array."""
+    if isinstance(value, dict) and value:
+        for name, v in value.items():
+            yield from set_keys(v, key + "." + name if key else name)
+    elif isinstance(value, list) and any(isinstance(v, dict) for v in value):
+        for v in value:
+            yield from set_keys(v, key)
+    else:
+        yield key
+
+
+def show(values, at):
+    return ", ".join("%r at %d" % (values[j], j) for j in at[:4])
+
+
+def check_chart(case, exact, as_js, result, checks, where):
+    """Appends (ok, what) pairs for one configuration in one context.
+    exact is the text read with Python's exact integers, as_js the text
+    read as JavaScript reads it."""
     if result["error"] is not None:
         checks.append((False, "%s: made without error: %s" % (where, result["error"])))
         return
     checks.append((True, "%s: made without error" % where))
     chart = result["chart"]
-    decoded = json.loads(text, parse_int=float)
 
     problems = []
-    if chart["type"] != case["type"]:
-        problems.append("type %r" % chart["type"])
+    compared = set()
+
+    def compare(key, in_text, in_chart, meant, what):
+        compared.add(key)
+        if not same_value(in_text, meant):
+            problems.append("%s: the text holds %r, meant %r" % (what, in_text, meant))
+        if not same_value(in_chart, meant):
+            problems.append("%s: the chart holds %r, meant %r"
+                            % (what, str(in_chart)[:200], meant))
+
+    compare("type", exact.get("type"), chart["type"], case["type"], "type")
     if "labels" in case:
-        labels = chart["labels"]
-        if (labels is None or len(labels) != len(case["labels"])
-                or any(a != b for a, b in zip(labels, case["labels"]))):
-            problems.append("labels")
+        compare("data.labels", (text_at(exact, "data.labels") or [None])[0],
+                chart["labels"], case["labels"], "labels")
+
+    text_sets = (text_at(exact, "data.datasets") or [None])[0]
+    js_sets = (text_at(as_js, "data.datasets") or [None])[0]
+    if not isinstance(text_sets, list):
+        problems.append("data.datasets is %r in the text, not an array" % (text_sets,))
+        text_sets = js_sets = []
     if len(chart["datasets"]) != len(case["datasets"]):
-        problems.append("%d datasets" % len(chart["datasets"]))
+        problems.append("%d datasets in the chart" % len(chart["datasets"]))
+    if len(text_sets) != len(case["datasets"]):
+        problems.append("%d datasets in the text" % len(text_sets))
     counts = [(None, len(meant["values"])) for meant in case["datasets"]]
-    for i, (meant, live) in enumerate(zip(case["datasets"], chart["datasets"])):
+    for i, (meant, live, text_set, js_set) in enumerate(
+            zip(case["datasets"], chart["datasets"], text_sets, js_sets)):
         if live["count"] is not None:
             counts[i] = (int(live["count"]), len(meant["values"]))
         if live["error"] is not None:
             problems.append("dataset %d: %s" % (i, live["error"]))
             continue
-        if live["label"] != meant["label"]:
-            problems.append("dataset %d label %r" % (i, live["label"]))
-        from_text = decoded["data"]["datasets"][i]["data"]
+        compare("data.datasets.label", text_set.get("label"), live["keys"].get("label"),
+                meant["label"], "dataset %d label" % i)
+        for key in ("borderColor", "backgroundColor"):
+            compare("data.datasets." + key, text_set.get(key), live["keys"].get(key),
+                    PALETTE[i], "dataset %d %s" % (i, key))
+
+        compared.add("data.datasets.data")
+        values = meant["values"]
+        from_text = text_set.get("data")
+        read_js = js_set.get("data")
         data = live["data"]
         if not isinstance(from_text, list):
             problems.append("dataset %d: data is %r, not an array" % (i, from_text))
-        elif meant["kind"] == "points":
-            want = [{"x": x, "y": y} for x, y in meant["values"]]
-            if data != want or from_text != want:
+            continue
+        if meant["kind"] == "points":
+            want = [{"x": x, "y": y} for x, y in values]
+            if not same_value(data, want) or not same_value(from_text, want):
                 problems.append("dataset %d: points %s" % (i, repr(data)[:200]))
+            continue
+        if len(from_text) != len(values):
+            problems.append("dataset %d: %d values in the text, %d meant"
+                            % (i, len(from_text), len(values)))
+        # The text: an integer digit for digit, the others as JavaScript
+        # reads them.
+        if meant["kind"] == "int":
+            wrong = [j for j, (m, t) in enumerate(zip(values, from_text))
+                     if type(t) is not int or t != m]
+            seen = from_text
         else:
-            if (not isinstance(data, list) or len(data) != len(from_text)
-                    or not all(same_number(a, b, signed=False)
-                               for a, b in zip(data, from_text))):
-                problems.append("dataset %d: the chart's data is not what Python reads" % i)
-            if (len(from_text) != len(meant["values"])
-                    or not all(meant_number(meant["kind"], m, t)
-                               for m, t in zip(meant["values"], from_text))):
-                problems.append("dataset %d: the text does not hold the meant %s values"
-                                % (i, meant["kind"]))
-            negzero = [j for j, v in enumerate(meant["values"])
-                       if v == 0 and math.copysign(1, v) < 0]
-            if live["negzero"] != negzero:
-                problems.append("dataset %d: -0 at %r, meant at %r"
-                                % (i, live["negzero"], negzero))
-            gaps = [j for j, v in enumerate(meant["values"]) if math.isnan(v)]
-            if live["skipped"] != gaps:
-                problems.append("dataset %d: skipped points %r, gaps at %r"
-                                % (i, live["skipped"], gaps))
-    for path, want in case.get("reads", {}).items():
-        got = chart["reads"].get(path)
-        if got != want or isinstance(got, bool) != isinstance(want, bool):
-            problems.append("%s is %r, meant %r" % (path, got, want))
+            wrong = [j for j, (m, t) in enumerate(zip(values, read_js))
+                     if not meant_number(meant["kind"], m, t)]
+            seen = read_js
+        if wrong:
+            problems.append("dataset %d: the text holds %s; meant %s"
+                            % (i, show(seen, wrong), show(values, wrong)))
+        # The chart: what JavaScript reads from the text, and the meant
+        # values as doubles; the sign of zero is seen by Object.is below.
+        if (not isinstance(data, list) or len(data) != len(read_js)
+                or not all(same_number(a, b, signed=False) for a, b in zip(data, read_js))):
+            problems.append("dataset %d: the chart's data is not what JavaScript reads "
+                            "from the text" % i)
+        elif len(data) == len(values):
+            wrong = [j for j, (m, d) in enumerate(zip(values, data))
+                     if not meant_number(meant["kind"], m, d, signed=False)]
+            if wrong:
+                problems.append("dataset %d: the chart holds %s; meant %s"
+                                % (i, show(data, wrong), show(values, wrong)))
+        negzero = [j for j, v in enumerate(values) if v == 0 and math.copysign(1, v) < 0]
+        if live["negzero"] != negzero:
+            problems.append("dataset %d: -0 at %r, meant at %r"
+                            % (i, live["negzero"], negzero))
+        gaps = [j for j, v in enumerate(values) if math.isnan(v)]
+        if live["skipped"] != gaps:
+            problems.append("dataset %d: skipped points %r, gaps at %r"
+                            % (i, live["skipped"], gaps))
+
+    for option in case.get("reads", []):
+        compared.add(option["key"])
+        in_text = text_at(exact, option["key"])
+        if len(in_text) != 1 or not same_value(in_text[0], option["meant"]):
+            problems.append("%s: the text holds %r, meant %r"
+                            % (option["key"], in_text, option["meant"]))
+        for path, want in option["live"]:
+            got = chart["reads"].get(path)
+            if not same_value(got, want):
+                problems.append("%s: the chart's %s is %r, meant %r"
+                                % (option["key"], path, got, want))
     checks.append((not problems, "%s: holds what was meant%s"
                    % (where, "" if not problems else ": " + "; ".join(problems))))
+
+    keys = sorted(set(set_keys(exact)))
+    unread = [k for k in keys
+              if not any(k == c or k.startswith(c + ".") for c in compared)]
+    checks.append((not unread, "%s: every key of the text is read back (%d keys)%s"
+                   % (where, len(keys), "" if not unread else
+                      "; not read back: " + ", ".join(unread))))
 
     checks.append((all(live == meant for live, meant in counts),
                    "%s: point counts %s equal the data lengths %s"
@@ -450,85 +624,196 @@ def check_chart(case, text, result, checks):
                    % (where, chart["pixels"], "?" if base is None else int(base))))
 
 
-def check_negative(neg, result, checks):
-    where = "%s (%s)" % (neg["name"], result["context"])
+def check_negative(neg, major, result, checks, where):
+    """Appends whether the chart failed the way neg expects of this major
+    version."""
+    kind, want = neg["expect"][major]
     if result["error"] is not None:
-        checks.append((True, "%s fails: throws %s" % (where, result["error"])))
-        return
-    sets = result["chart"]["datasets"]
-    first = sets[0] if sets else None
-    if first is None or first["error"] is not None:
-        why = first["error"] if first else "no dataset"
-        checks.append((True, "%s fails: %s" % (where, why)))
-    elif first["count"] != 1:
-        checks.append((True, "%s fails: %d points where 1 was meant"
-                       % (where, first["count"])))
+        seen = ("throws", result["error"])
     else:
-        checks.append((False, "%s draws its one point: the forced paths are not needed"
-                       % where))
+        sets = result["chart"]["datasets"]
+        if not sets:
+            seen = ("no dataset", "")
+        elif sets[0]["error"] is not None:
+            seen = ("meta", sets[0]["error"])
+        else:
+            seen = ("points", int(sets[0]["count"]))
+    ok = (seen[0] == kind
+          and (seen[1] == want if kind == "points" else re.search(want, seen[1]) is not None))
+    told = {"throws": "throws %s", "meta": "is made, but %s",
+            "points": "is made with %s points", "no dataset": "is made with no dataset%s"}
+    checks.append((ok, "%s: %s%s" % (where, told[seen[0]] % (seen[1],),
+                                      "" if ok else "; meant: %s %r" % (kind, want))))
+
+
+def banner_version(path):
+    """The version in the banner comment of a Chart.js file, or None."""
+    with open(path, "rb") as f:
+        m = re.search(rb"Chart\.js v(\d+\.\d+\.\d+\S*)", f.read(400))
+    return m.group(1).decode() if m else None
+
+
+def not_offered():
+    """NAME -> why, for the needs that build/deps/not-offered records."""
+    try:
+        with open(os.path.join(TOP, NOT_OFFERED), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return {}
+    needs = {}
+    for line in lines:
+        name, _, why = line.partition("|")
+        if name.strip():
+            needs[name.strip()] = why.strip()
+    return needs
+
+
+def exit_status(code):
+    if code < 0:
+        try:
+            return "killed by signal %d (%s)" % (-code, signal.Signals(-code).name)
+        except ValueError:
+            return "killed by signal %d" % -code
+    return "exit status %d" % code
+
+
+def stderr_text(data):
+    text = (data or b"").decode("utf-8", "replace").rstrip()
+    if not text:
+        return "; nothing on standard error"
+    lines = text.splitlines()
+    shown = lines[-20:]
+    return "; standard error%s:\n%s" % (
+        "" if len(shown) == len(lines) else " (last %d lines)" % len(shown),
+        "\n".join("       | " + line for line in shown))
+
+
+def draw_with(build, texts, plan):
+    """Loads the page with one Chart.js in Chromium.  Returns the page's
+    report, or None and what went wrong."""
+    with tempfile.TemporaryDirectory() as tmp:
+        script = os.path.join(tmp, build["script"])
+        os.makedirs(os.path.dirname(script), exist_ok=True)
+        shutil.copy(build["path"], script)
+        page = os.path.join(tmp, "page.html")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write(PAGE_HEAD % {"script": html.escape(build["script"])})
+            for k, text in enumerate(texts):
+                f.write(PAGE_CONFIG % {"k": k, "json": text})
+            f.write(PAGE_TAIL % {"plan": json.dumps(plan)})
+        try:
+            run = headless.run(page, ["--dump-dom"], timeout=PAGE_SECONDS)
+        except subprocess.TimeoutExpired as e:
+            return None, "Chromium timed out after %d s%s" % (e.timeout, stderr_text(e.stderr))
+        except SystemExit as e:
+            return None, "Chromium did not start: %s" % e
+        except OSError as e:
+            return None, "Chromium did not start: %s" % e
+    if run.returncode != 0:
+        return None, "Chromium failed: %s%s" % (exit_status(run.returncode),
+                                                 stderr_text(run.stderr))
+    dom = run.stdout.decode("utf-8", "replace")
+    m = re.search(r'<pre id="report">(.*?)</pre>', dom, re.S)
+    if not m or not m.group(1):
+        return None, "the page wrote no report (Chromium: %s%s)" % (
+            exit_status(run.returncode), stderr_text(run.stderr))
+    return json.loads(html.unescape(m.group(1)), parse_int=float), None
+
+
+def check_build(build, texts, plan, checks):
+    """Draws every configuration with one Chart.js and appends the checks,
+    each named after it."""
+    name = "Chart.js " + (build["version"] or "from " + build["shown"])
+    report, failure = draw_with(build, texts, plan)
+    if report is None:
+        checks.append((False, "%s: the page ran: %s" % (name, failure)))
+        return
+    if not report["loaded"]:
+        checks.append((False, "%s: the page loaded %s" % (name, build["script"])))
+        return
+    major = int(report["major"])
+    meant_major = int(build["version"].split(".")[0]) if build["version"] else None
+    # The file's version, when known, is the page's Chart.version; only
+    # Chart.js 2 has none.
+    version_ok = (build["version"] is None or report["version"] == build["version"]
+                  or (report["version"] is None and meant_major == 2))
+    checks.append((major in KNOWN_MAJORS and major == (meant_major or major) and version_ok,
+                   "%s: the page tells major version %d (Chart.version %s, Chart.getChart %s)"
+                   % (name, major, report["version"] or "missing",
+                      "present" if report["getChart"] else "missing")))
+    checks.append((not report["injected"], "%s: no script injected through a label ran"
+                   % name))
+    exact = [json.loads(text) for text in texts]
+    as_js = [json.loads(text, parse_int=float) for text in texts]
+    results = {}
+    for r in report["results"]:
+        results.setdefault(r["k"], []).append(r)
+    for k, case in enumerate(CASES):
+        if major not in case["versions"]:
+            continue
+        got = results.get(k, [])
+        where = "%s: %s" % (name, case["name"])
+        checks.append((len(got) == 2, "%s: drawn in both contexts" % where))
+        for r in got:
+            check_chart(case, exact[k], as_js[k], r, checks,
+                        "%s (%s)" % (where, r["context"]))
+    for n, neg in enumerate(NEGATIVE):
+        if major not in neg["expect"]:
+            continue
+        got = results.get(len(CASES) + n, [])
+        where = "%s: %s" % (name, neg["name"])
+        checks.append((len(got) == 2, "%s: drawn in both contexts" % where))
+        for r in got:
+            check_negative(neg, major, r, checks, "%s (%s)" % (where, r["context"]))
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("module_dir", nargs="?", default="src")
-    ap.add_argument("--chart-js", default=os.environ.get("QUORBEL_CHART_JS", DEBIAN_CHART_JS))
+    ap.add_argument("--chart-js", default=os.environ.get("QUORBEL_CHART_JS", DEBIAN_CHART_JS),
+                    help="Debian's Chart.js")
     args = ap.parse_args()
 
-    if not os.path.isfile(args.chart_js):
-        print("FAIL no Chart.js at %s (Debian's libjs-chart.js; make deps installs it)"
-              % args.chart_js)
-        print("0 passed, 1 failed")
-        return 1
-
-    by_name = {case["name"]: case for case in CASES}
-    items = [(case["code"], case["paths"]) for case in CASES]
-    items += [(by_name[neg["of"]]["code"], neg["paths"]) for neg in NEGATIVE]
-    texts = module_texts(args.module_dir, items)
-
-    plan = [{"k": k, "versions": list(case["versions"]), "baseline": True,
-             "reads": list(case.get("reads", {}))} for k, case in enumerate(CASES)]
-    plan += [{"k": len(CASES) + n, "versions": [2, 3], "baseline": False, "reads": []}
-             for n in range(len(NEGATIVE))]
-
-    with tempfile.TemporaryDirectory() as tmp:
-        shutil.copy(args.chart_js, os.path.join(tmp, "Chart.min.js"))
-        page = os.path.join(tmp, "page.html")
-        with open(page, "w", encoding="utf-8") as f:
-            f.write(PAGE_HEAD)
-            for k, text in enumerate(texts):
-                f.write(PAGE_CONFIG % {"k": k, "json": text})
-            f.write(PAGE_TAIL % {"plan": json.dumps(plan)})
-        try:
-            dom = headless.dump_dom(page, timeout=600)
-        except subprocess.TimeoutExpired:
-            dom = ""
-
     checks = []
-    m = re.search(r'<pre id="report">(.*?)</pre>', dom, re.S)
-    report = (json.loads(html.unescape(m.group(1)), parse_int=float)
-              if m and m.group(1) else None)
-    if report is None or not report["loaded"]:
-        checks.append((False, "the page loaded Chart.js from %s and ran" % args.chart_js))
+    builds = []
+    if os.path.isfile(args.chart_js):
+        builds.append({"path": args.chart_js, "shown": args.chart_js,
+                       "script": "Chart.min.js", "version": banner_version(args.chart_js),
+                       "from": "Debian's"})
     else:
-        print("Chart.js %s (major version %d, from %s)"
-              % (report["version"] or "without Chart.version", report["major"],
-                 args.chart_js))
-        checks.append((not report["injected"], "no script injected through a label ran"))
-        results = {}
-        for r in report["results"]:
-            results.setdefault(r["k"], []).append(r)
-        for k, case in enumerate(CASES):
-            if report["major"] not in case["versions"]:
-                continue
-            got = results.get(k, [])
-            checks.append((len(got) == 2, "%s: drawn in both contexts" % case["name"]))
-            for r in got:
-                check_chart(case, texts[k], r, checks)
-        for n, neg in enumerate(NEGATIVE):
-            got = results.get(len(CASES) + n, [])
-            checks.append((len(got) == 2, "%s: drawn in both contexts" % neg["name"]))
-            for r in got:
-                check_negative(neg, r, checks)
+        checks.append((False, "Debian's Chart.js at %s (libjs-chart.js; make deps installs it)"
+                       % args.chart_js))
+    pinned = os.path.join(TOP, PINNED_CHART_JS)
+    if os.path.isfile(pinned):
+        builds.append({"path": pinned, "shown": PINNED_CHART_JS,
+                       "script": "dist/chart.umd.js", "version": PINNED_VERSION,
+                       "from": "pinned"})
+    elif "npm" in not_offered():
+        print("skip Chart.js %s: this system does not offer npm, which fetches it (%s)"
+              % (PINNED_VERSION, not_offered()["npm"]))
+    else:
+        checks.append((False, "Chart.js %s at %s (tools/fetch-chartjs fetches it)"
+                       % (PINNED_VERSION, PINNED_CHART_JS)))
+
+    for build in builds:
+        print("Chart.js %s: %s, %s" % (build["version"] or "(no version in the file)",
+                                       build["from"], build["shown"]))
+    if builds:
+        by_name = {case["name"]: case for case in CASES}
+        items = [(case["code"], case["paths"]) for case in CASES]
+        items += [(by_name[neg["of"]]["code"], neg["paths"]) for neg in NEGATIVE]
+        texts = module_texts(args.module_dir, items)
+
+        plan = [{"k": k, "versions": list(case["versions"]), "baseline": True,
+                 "datasetKeys": DATASET_KEYS,
+                 "reads": sorted({path for option in case.get("reads", [])
+                                  for path, _ in option["live"]})}
+                for k, case in enumerate(CASES)]
+        plan += [{"k": len(CASES) + n, "versions": sorted(neg["expect"]), "baseline": False,
+                  "datasetKeys": DATASET_KEYS, "reads": []}
+                 for n, neg in enumerate(NEGATIVE)]
+        for build in builds:
+            check_build(build, texts, plan, checks)
 
     return print_checks(checks)
 
