@@ -380,8 +380,27 @@ digit_count (std::uint64_t v)
   return t + (v >= powers_of_ten[t]);
 }
 
-// The eight decimal digits of V < 10^8, with leading zeros, as ASCII bytes
-// in memory order (first digit in the lowest byte).  The halves, quarters
+// Byte order and word size.  The digit writers below work on 64-bit words
+// in registers, with the first digit in the lowest byte: eight_digits and
+// sixteen_digits build them so, the count of zeros at the end of a word is
+// taken from its highest bytes (__builtin_clzll), and insert_point moves
+// the bytes after the point up by one.  The byte order of the machine
+// counts only where a word is stored, and every such store goes through
+// store_words, which puts the lowest byte first in memory: a plain copy on
+// a little-endian machine, each word byte-swapped first on a big-endian
+// one.  The word size does not count: where registers are 32 bits wide
+// (i386) the compiler keeps each word in two of them.  The SSE2 code runs
+// on x86 alone, which is little-endian, and its byte lanes are in memory
+// order.  Copying a double or a single into an integer of the same width
+// (mantissa_is_zero) reads its bits, which do not depend on byte order.
+
+#if ! defined (__BYTE_ORDER__) \
+    || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#  error "__quorbel__: the byte order of this machine is unknown"
+#endif
+
+// The eight decimal digits of V < 10^8, with leading zeros, as ASCII bytes,
+// the first digit in the lowest byte.  The halves, quarters
 // and eighths are split in parallel lanes of one 64-bit word: x / 100 is
 // (x * 10486) >> 20 for x < 10^4, and x / 10 is (x * 103) >> 10 for x < 100.
 // The same as snprintf (buf, 9, "%08u", v); the number suites compare
@@ -398,11 +417,12 @@ eight_digits (std::uint32_t v)
   return x | 0x3030303030303030ull;
 }
 
-// The sixteen decimal digits of V < 10^16, with leading zeros, as ASCII
-// bytes in memory order, in WORDS.  The same as two eight_digits (), for
-// V / 10^8 and V % 10^8; with SSE2, both halves and their four quarters
-// are split at once, in 16-bit lanes: x / 10, x / 100 and x / 1000 come
-// from multiplying by 2^16 / 10^k, then by a power of two (high halves).
+// The sixteen decimal digits of V < 10^16, with leading zeros, in WORDS,
+// each laid out as eight_digits lays it out.  The same as two
+// eight_digits (), for V / 10^8 and V % 10^8; with SSE2, both halves and
+// their four quarters are split at once, in 16-bit lanes: x / 10, x / 100
+// and x / 1000 come from multiplying by 2^16 / 10^k, then by a power of
+// two (high halves).
 
 static inline void
 sixteen_digits (std::uint64_t v, std::uint64_t words[2])
@@ -443,6 +463,23 @@ sixteen_digits (std::uint64_t v, std::uint64_t words[2])
 #endif
 }
 
+// Store the COUNT digit words at WORDS at P, in the order of their digits:
+// each word's lowest byte first.
+
+static inline void
+store_words (char *p, const std::uint64_t *words, int count)
+{
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  for (int w = 0; w < count; w++)
+    {
+      const std::uint64_t swapped = __builtin_bswap64 (words[w]);
+      std::memcpy (p + 8 * w, &swapped, 8);
+    }
+#else
+  std::memcpy (p, words, 8 * count);
+#endif
+}
+
 // Write the N decimal digits of V < 10^N at O, with leading zeros, and
 // return the end.  The same as writing "%0*llu" with width N, but eight
 // digits to one store.
@@ -463,7 +500,7 @@ write_digits (char *o, std::uint64_t v, int n)
       const std::uint64_t w = eight_digits (v % 100000000);
       v /= 100000000;
       p -= 8;
-      std::memcpy (p, &w, 8);
+      store_words (p, &w, 1);
     }
   std::uint32_t r = v;
   for (; n >= 2; n -= 2)
@@ -557,7 +594,7 @@ number_text (char *buf, T x)
   {
     // The first digit at P, the others from P + 1 on.
     *p = '0' + first;
-    std::memcpy (p + 1, words, nwords * 8);
+    store_words (p + 1, words, nwords);
   };
 
   // Powers of two are rare: testing for them first keeps the branch
@@ -635,9 +672,9 @@ number_text (char *buf, T x)
       w1 = insert_point (w1, point - 8);
     }
   o[0] = '0' + first;
-  std::memcpy (o + 1, &w0, 8);
+  store_words (o + 1, &w0, 1);
   if (nwords == 2)
-    std::memcpy (o + 9, &w1, 8);
+    store_words (o + 9, &w1, 1);
   o[1 + 8 * nwords] = spill;
   return o + n + 1;
 }
@@ -1431,6 +1468,18 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ ({single([]), [], zeros(1, 0), zeros(3, 0), 1:0}), '[[],[],[],[],[]]')
 %!assert (__quorbel__ (struct ('n', int32 (7)), {'n'}), '{"n":[7]}')
 %!assert (__quorbel__ (struct ('n', uint64 ([1 2])), {'n'}), '{"n":[1,2]}')
+%!test
+%! ## Every length from 1 to 20 digits: none, one or two words of eight
+%! ## digits, then pairs and a single digit.
+%! digits = "12345678901234567890";
+%! v = uint64 (0);
+%! for k = 1:20
+%!   v = v * uint64 (10) + uint64 (digits(k) - "0");
+%!   assert (__quorbel__ (v), digits(1:k));
+%!   if (k < 20)
+%!     assert (__quorbel__ (-int64 (v)), ["-" digits(1:k)]);
+%!   endif
+%! endfor
 
 ## Doubles
 %!assert (__quorbel__ (5), '5')
@@ -1475,6 +1524,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (123.5), '123.5')
 %!assert (__quorbel__ (0.5), '0.5')
 %!assert (__quorbel__ (2.5), '2.5')
+%!test
+%! ## ddd.ddd with the point after each digit, so in each word of digits,
+%! ## against the first of %.15g, %.16g, %.17g that reads back.
+%! digits = "12345678901234567";
+%! for k = 1:16
+%!   x = str2double ([digits(1:k) "." digits(k+1:end)]);
+%!   for p = 15:17
+%!     want = sprintf ("%.*g", p, x);
+%!     if (str2double (want) == x)
+%!       break;
+%!     endif
+%!   endfor
+%!   assert (any (want == "e"), false);
+%!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%! endfor
 
 ## Singles
 %!assert (__quorbel__ (single (0.1)), '0.1')
@@ -1490,6 +1554,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (single (1e6)), '1e6')
 %!assert (__quorbel__ (single (123456)), '123456')
 %!assert (__quorbel__ (single (1234567)), '1234567')
+%!test
+%! ## ddd.ddd with the point after each digit but the last, against the
+%! ## first of %.6g to %.9g that reads back.
+%! digits = "123456789";
+%! for k = 1:7
+%!   x = single (str2double ([digits(1:k) "." digits(k+1:end)]));
+%!   for p = 6:9
+%!     want = sprintf ("%.*g", p, x);
+%!     if (single (str2double (want)) == x)
+%!       break;
+%!     endif
+%!   endfor
+%!   assert (any (want == "e"), false);
+%!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%! endfor
 
 ## Refusals
 %!error <^__quorbel__: invalid number of input arguments\.$> __quorbel__ ()

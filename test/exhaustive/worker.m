@@ -53,7 +53,10 @@ function x = chunk_values (words)
     case "random"
       rand ("twister", str2double (words{4}) + str2double (words{2}));
       n = str2double (words{3});
-      x = typecast (uint32 (floor (rand (1, 2 * n) * 2^32)), "double");
+      ## Each double from a low and a high 32-bit word, joined as numbers
+      ## so that a seed gives the same doubles on any byte order.
+      w = uint64 (floor (rand (2, n) * 2^32));
+      x = typecast (bitor (bitshift (w(2,:), 32), w(1,:)), "double");
     otherwise
       error ("unknown chunk '%s'", words{1});
   endswitch

@@ -160,16 +160,18 @@ def octave_expr(node):
             return "char(zeros(1, 0))"
         return "char([%s])" % " ".join(str(b) for b in node["bytes"])
     if k in ("double", "single", "int", "bool"):
+        # Numbers go in as their bytes, which typecast reads in the byte
+        # order of the machine: Octave runs on this one, so "=" packs them so.
         rows, cols = node["shape"]
         if k == "double":
-            raw = b"".join(struct.pack("<d", x) for x in node["values"])
+            raw = b"".join(struct.pack("=d", x) for x in node["values"])
             cls = "double"
         elif k == "single":
-            raw = b"".join(struct.pack("<I", b) for b in node["bits"])
+            raw = b"".join(struct.pack("=I", b) for b in node["bits"])
             cls = "single"
         elif k == "int":
             code = INT_CLASSES[node["cls"]][0]
-            raw = b"".join(struct.pack("<" + code, v) for v in node["values"])
+            raw = b"".join(struct.pack("=" + code, v) for v in node["values"])
             cls = node["cls"]
         else:
             if not node["values"]:
