@@ -136,16 +136,26 @@ build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc
 	@mkdir -p $(@D)
 	mkoctfile -Wall -Wextra -o $@ $<
 
-# The Octave package: DESCRIPTION, INDEX, COPYING and src/.
-VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
+# The Octave package is the repository itself: DESCRIPTION, INDEX,
+# COPYING and NEWS at the top, the module in src/.  make dist makes the
+# tarball that git archive makes of any commit, of HEAD here, and not a
+# slimmer one: it is then the very tarball that users install from the
+# repository and the one that the package suite installs, and the Debian
+# source package gets the whole upstream source, tests included, as its
+# orig tarball.  pkg install takes src/, doc/ and the files at the top
+# and leaves test/, tools/ and bench/ alone; debian/ is left out of the
+# archive (.gitattributes), since the Debian source package adds its own.
+# git archive dates every file at the commit and gzip -n leaves out its
+# own time stamp, so one commit always gives the same tarball.
+# Uncommitted changes are not in it.
+VERSION := $(shell sed -n 's/^Version: //p' DESCRIPTION)
 DIST := quorbel-$(VERSION)
 
 dist:
-	rm -rf build/dist && mkdir -p build/dist/$(DIST)/src
-	cp pkg/DESCRIPTION pkg/INDEX build/dist/$(DIST)/
-	cp /usr/share/common-licenses/GPL-3 build/dist/$(DIST)/COPYING
-	cp src/Makefile src/__quorbel__.cc build/dist/$(DIST)/src/
-	tar -C build/dist -czf build/$(DIST).tar.gz $(DIST)
+	@mkdir -p build
+	@git diff --quiet HEAD -- || echo "dist: note: uncommitted changes are not in the tarball"
+	git archive --format=tar --prefix=$(DIST)/ -o build/$(DIST).tar HEAD
+	gzip -n -9 -f build/$(DIST).tar
 	@echo "built build/$(DIST).tar.gz"
 
 # Speed against Octave's jsonencode; not a test.
