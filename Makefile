@@ -11,6 +11,7 @@
 #   make check-exhaustive  every single, and families of doubles; hours
 #   make check-sanitize the suites under AddressSanitizer and UBSan
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
+#   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
@@ -158,6 +159,47 @@ dist:
 	gzip -n -9 -f build/$(DIST).tar
 	@echo "built build/$(DIST).tar.gz"
 
+# The Debian package octave-quorbel, built with dh-octave in build/deb
+# (the source package too), from make dist's tarball as the orig tarball
+# and debian/, then checked with lintian: any error or warning that
+# debian/ does not override stops it.  lintian's output is kept in
+# build/deb/lintian.log, and its verdict ("clean", or the tags) in
+# build/deb/lintian.result.
+DEB_DIR := build/deb
+
+deb:
+	@tools/deps deb
+	@$(MAKE) --no-print-directory check-deb-version dist
+	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)
+	cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	cp -R debian $(DEB_DIR)/$(DIST)/
+	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc
+	@rc=0; lintian --display-info --pedantic --show-overrides $(DEB_DIR)/*.changes \
+	   > $(DEB_DIR)/lintian.log 2>&1 || rc=$$?; \
+	 cat $(DEB_DIR)/lintian.log; \
+	 if [ $$rc -gt 1 ]; then echo "lintian failed" > $(DEB_DIR)/lintian.result; \
+	   echo "deb: lintian failed (exit $$rc)"; exit 1; fi; \
+	 tags=$$(sed -n 's/^\([EW]\): [^:]*: \([^ ]*\).*/\1:\2/p' $(DEB_DIR)/lintian.log \
+	         | sort -u | tr '\n' ' ' | sed 's/ $$//'); \
+	 echo "$${tags:-clean}" > $(DEB_DIR)/lintian.result; \
+	 if [ -n "$$tags" ]; then echo "deb: lintian: $$tags"; exit 1; fi; \
+	 echo "deb: lintian: no errors or warnings that debian/ does not override"
+	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
+
+# The Debian changelog cannot read DESCRIPTION: its upstream version (the
+# part before the Debian revision) must be DESCRIPTION's, or the package
+# would carry the wrong version.  Checked by make deb and by the package
+# suite.
+check-deb-version:
+	@v=$$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog); \
+	 u=$${v%-*}; u=$${u#*:}; \
+	 if [ "$$u" != "$(VERSION)" ]; then \
+	   echo "check-deb-version: debian/changelog is at $${v:-no version}, DESCRIPTION at $(VERSION):" \
+	        "add a debian/changelog entry for $(VERSION)"; exit 1; \
+	 fi; \
+	 echo "check-deb-version: debian/changelog's $$v is DESCRIPTION's $(VERSION)"
+
 # Speed against Octave's jsonencode; not a test.
 bench: all
 	bench/run
@@ -197,4 +239,4 @@ clean:
 	$(MAKE) -C src clean
 	rm -rf build
 
-.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare check-releases clean
+.PHONY: all deps fallback oracle dist deb check-deb-version demo check check-memory check-long bench compare check-releases clean
