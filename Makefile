@@ -161,10 +161,13 @@ dist:
 
 # The Debian package octave-quorbel, built with dh-octave in build/deb
 # (the source package too), from make dist's tarball as the orig tarball
-# and debian/, then checked with lintian: any error or warning that
-# debian/ does not override stops it.  lintian's output is kept in
-# build/deb/lintian.log, and its verdict ("clean", or the tags) in
-# build/deb/lintian.result.
+# and this folder's debian/, then checked with lintian: any error or
+# warning that debian/ does not override stops it.  lintian exits 2 on
+# those (--fail-on; with --show-overrides, lintian 2.116 would count the
+# overridden ones too) and 1 when it could not check at all; the tags are
+# also read from its output, which is kept in build/deb/lintian.log, with
+# the verdict ("clean", or the tags) in build/deb/lintian.result for
+# tools/check-deb.
 DEB_DIR := build/deb
 
 deb:
@@ -175,13 +178,14 @@ deb:
 	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	cp -R debian $(DEB_DIR)/$(DIST)/
 	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc
-	@rc=0; lintian --display-info --pedantic --show-overrides $(DEB_DIR)/*.changes \
-	   > $(DEB_DIR)/lintian.log 2>&1 || rc=$$?; \
+	@rc=0; lintian --fail-on error,warning --display-info --pedantic \
+	   $(DEB_DIR)/*.changes > $(DEB_DIR)/lintian.log 2>&1 || rc=$$?; \
 	 cat $(DEB_DIR)/lintian.log; \
-	 if [ $$rc -gt 1 ]; then echo "lintian failed" > $(DEB_DIR)/lintian.result; \
-	   echo "deb: lintian failed (exit $$rc)"; exit 1; fi; \
+	 if [ $$rc -ne 0 ] && [ $$rc -ne 2 ]; then echo "lintian failed" > $(DEB_DIR)/lintian.result; \
+	   echo "deb: lintian could not check the packages (exit $$rc)"; exit 1; fi; \
 	 tags=$$(sed -n 's/^\([EW]\): [^:]*: \([^ ]*\).*/\1:\2/p' $(DEB_DIR)/lintian.log \
 	         | sort -u | tr '\n' ' ' | sed 's/ $$//'); \
+	 [ -n "$$tags" ] || [ $$rc -eq 0 ] || tags="exit-2-without-tags"; \
 	 echo "$${tags:-clean}" > $(DEB_DIR)/lintian.result; \
 	 if [ -n "$$tags" ]; then echo "deb: lintian: $$tags"; exit 1; fi; \
 	 echo "deb: lintian: no errors or warnings that debian/ does not override"
