@@ -11,6 +11,7 @@
 #   make check-exhaustive  every single, and families of doubles; hours
 #   make check-sanitize the suites under AddressSanitizer and UBSan
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
+#   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode, for the README
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
@@ -153,17 +154,72 @@ build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc
 	@mkdir -p $(@D)
 	mkoctfile -Wall -Wextra -o $@ $<
 
-# The Octave package: DESCRIPTION, INDEX, COPYING and src/.
-VERSION := $(shell sed -n 's/^Version: //p' pkg/DESCRIPTION)
+# The Octave package is the repository itself: DESCRIPTION, INDEX,
+# COPYING and NEWS at the top, the module in src/.  make dist makes the
+# tarball that git archive makes of any commit, of HEAD here, and not a
+# slimmer one: it is then the very tarball that users install from the
+# repository and the one that the package suite installs, and the Debian
+# source package gets the whole upstream source, tests included, as its
+# orig tarball.  pkg install takes src/, doc/ and the files at the top
+# and leaves test/, tools/ and bench/ alone; debian/ is left out of the
+# archive (.gitattributes), since the Debian source package adds its own.
+# git archive dates every file at the commit and gzip -n leaves out its
+# own time stamp, so one commit always gives the same tarball.
+# Uncommitted changes are not in it.
+VERSION := $(shell sed -n 's/^Version: //p' DESCRIPTION)
 DIST := quorbel-$(VERSION)
 
 dist:
-	rm -rf build/dist && mkdir -p build/dist/$(DIST)/src
-	cp pkg/DESCRIPTION pkg/INDEX build/dist/$(DIST)/
-	cp /usr/share/common-licenses/GPL-3 build/dist/$(DIST)/COPYING
-	cp src/Makefile src/__quorbel__.cc build/dist/$(DIST)/src/
-	tar -C build/dist -czf build/$(DIST).tar.gz $(DIST)
+	@mkdir -p build
+	@git diff --quiet HEAD -- || echo "dist: note: uncommitted changes are not in the tarball"
+	git archive --format=tar --prefix=$(DIST)/ -o build/$(DIST).tar HEAD
+	gzip -n -9 -f build/$(DIST).tar
 	@echo "built build/$(DIST).tar.gz"
+
+# The Debian package octave-quorbel, built with dh-octave in build/deb
+# (the source package too), from make dist's tarball as the orig tarball
+# and this folder's debian/, then checked with lintian: any error or
+# warning that debian/ does not override stops it.  lintian exits 2 on
+# those (--fail-on; with --show-overrides, lintian 2.116 would count the
+# overridden ones too) and 1 when it could not check at all; the tags are
+# also read from its output, which is kept in build/deb/lintian.log, with
+# the verdict ("clean", or the tags) in build/deb/lintian.result for
+# tools/check-deb.
+DEB_DIR := build/deb
+
+deb:
+	@tools/deps deb
+	@$(MAKE) --no-print-directory check-deb-version dist
+	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)
+	cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	cp -R debian $(DEB_DIR)/$(DIST)/
+	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc
+	@rc=0; lintian --fail-on error,warning --display-info --pedantic \
+	   $(DEB_DIR)/*.changes > $(DEB_DIR)/lintian.log 2>&1 || rc=$$?; \
+	 cat $(DEB_DIR)/lintian.log; \
+	 if [ $$rc -ne 0 ] && [ $$rc -ne 2 ]; then echo "lintian failed" > $(DEB_DIR)/lintian.result; \
+	   echo "deb: lintian could not check the packages (exit $$rc)"; exit 1; fi; \
+	 tags=$$(sed -n 's/^\([EW]\): [^:]*: \([^ ]*\).*/\1:\2/p' $(DEB_DIR)/lintian.log \
+	         | sort -u | tr '\n' ' ' | sed 's/ $$//'); \
+	 [ -n "$$tags" ] || [ $$rc -eq 0 ] || tags="exit-2-without-tags"; \
+	 echo "$${tags:-clean}" > $(DEB_DIR)/lintian.result; \
+	 if [ -n "$$tags" ]; then echo "deb: lintian: $$tags"; exit 1; fi; \
+	 echo "deb: lintian: no errors or warnings that debian/ does not override"
+	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
+
+# The Debian changelog cannot read DESCRIPTION: its upstream version (the
+# part before the Debian revision) must be DESCRIPTION's, or the package
+# would carry the wrong version.  Checked by make deb and by the package
+# suite.
+check-deb-version:
+	@v=$$(sed -n '1s/^[^ ]* (\([^)]*\)).*/\1/p' debian/changelog); \
+	 u=$${v%-*}; u=$${u#*:}; \
+	 if [ "$$u" != "$(VERSION)" ]; then \
+	   echo "check-deb-version: debian/changelog is at $${v:-no version}, DESCRIPTION at $(VERSION):" \
+	        "add a debian/changelog entry for $(VERSION)"; exit 1; \
+	 fi; \
+	 echo "check-deb-version: debian/changelog's $$v is DESCRIPTION's $(VERSION)"
 
 # Speed against Octave's jsonencode; not a test.
 bench: all
@@ -223,4 +279,4 @@ clean:
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
-.PHONY: all deps fallback oracle dist demo check check-memory check-long bench compare check-releases check-arches clean
+.PHONY: all deps fallback oracle dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
