@@ -786,28 +786,35 @@ namespace
             {
               const double base = make_double (m_in);
               const double inc = make_double (m_in);
-              try
+              // Octave 6 makes a range whose base, increment or last
+              // element is not finite an empty one, Octave 7 does not:
+              // such numbers make a plain array, on every version alike.
+              if (std::isfinite (base) && std::isfinite (inc)
+                  && std::isfinite (base + double (n - 1) * inc))
                 {
+                  try
+                    {
 #if OCTAVE_MAJOR_VERSION >= 7
-                  const octave::range<double> r
-                    = octave::range<double>::make_n_element_range (base, inc, n);
+                      const octave::range<double> r
+                        = octave::range<double>::make_n_element_range (base, inc, n);
 #else
-                  // Octave 6 has only the older Range class.
-                  const Range r (base, inc, n);
+                      // Octave 6 has only the older Range class.
+                      const Range r (base, inc, n);
 #endif
-                  v.value = octave_value (r, true);
-                  v.range = true;
-                  v.range_base = base;
-                  v.range_inc = inc;
-                  const NDArray a = v.value.array_value ();
-                  v.dims = v.value.dims ();
-                  for (octave_idx_type k = 0; k < a.numel (); k++)
-                    v.d.push_back (a(k));
-                  break;
-                }
-              catch (const octave::execution_exception&)
-                {
-                  octave::interpreter::the_interpreter ()->recover_from_exception ();
+                      v.value = octave_value (r, true);
+                      v.range = true;
+                      v.range_base = base;
+                      v.range_inc = inc;
+                      const NDArray a = v.value.array_value ();
+                      v.dims = v.value.dims ();
+                      for (octave_idx_type k = 0; k < a.numel (); k++)
+                        v.d.push_back (a(k));
+                      break;
+                    }
+                  catch (const octave::execution_exception&)
+                    {
+                      octave::interpreter::the_interpreter ()->recover_from_exception ();
+                    }
                 }
             }
           NDArray a (v.dims);
@@ -2123,7 +2130,7 @@ namespace
             const Cell p = make_paths (in, b.real_paths, c.paths);
             c.args(1) = p;
             call = "value, paths";
-            paths_line = "paths cell " + size_text (p.dims ()) + ":";
+            paths_line = "paths cell " + size_text (p.dims ()) + (p.numel () ? ":" : "");
             for (octave_idx_type k = 0; k < p.numel (); k++)
               paths_line += " " + quoted (p(k).string_value ());
             paths_line += "\n";
