@@ -2179,8 +2179,8 @@ namespace
           k++;
         const std::size_t from = k < 40 ? 0 : k - 40;
         return "the text differs from the model's at byte " + std::to_string (k)
-               + ": written " + show (text.substr (from, 80))
-               + ", the model's " + show (c.text.substr (from, 80));
+               + ": written '" + record_text (text.substr (from, 80))
+               + "', the model's '" + record_text (c.text.substr (from, 80)) + "'";
       }
     return "";
   }
