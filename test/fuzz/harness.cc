@@ -32,10 +32,19 @@
 //     singles read back as the same single, integers exactly, and the
 //     sign of zero by its token;
 //   - otherwise a small strict parser of its own, which keeps bytes of
-//     0x80 and above as they are, checks the same things.
+//     0x80 and above as they are, checks the same things;
+//   - and the text is, byte for byte, the one that the model writes
+//     from the value built, by the rules of the writer: escapes, forced
+//     arrays, number texts.
 //
 // Built with -DQUORBEL_FUZZ_REPLAY, the same checks run from a main ()
-// over the files named on the command line, without libFuzzer.
+// over saved inputs, without libFuzzer.  Beside each saved input NAME
+// (raw bytes) or NAME.hex (bytes written as hex, with comments) is its
+// record NAME.expect: a description of the call and the value that the
+// builder makes from the bytes, and the text or refusal that the model
+// expects.  The replay fails when the input builds something else, when
+// the model expects something else, or when the module disagrees with
+// the model; --record writes the record of a new input.
 
 #include <algorithm>
 #include <cerrno>
@@ -140,8 +149,23 @@ namespace
     std::vector<std::uint64_t> u;
     std::vector<bool> b;
 
-    // Other values: the class name that the message must give.
+    // How the builder made the value, for its description: a sparse
+    // matrix, a range from RANGE_BASE by RANGE_INC, a double-quoted
+    // character array, the imaginary parts of a complex value.
+    bool sparse = false;
+    bool range = false;
+    double range_base = 0;
+    double range_inc = 0;
+    bool dq = false;
+    std::vector<double> d_im;
+    std::vector<float> f_im;
+    // A sparse double matrix keeps no -0: the numbers it was made from.
+    std::vector<double> d_given;
+
+    // Other values: the class name that the message must give, and what
+    // the value is.
     std::string class_name;
+    std::string what;
 
     octave_value value;
   };
@@ -281,9 +305,21 @@ namespace
   struct other_value
   {
     const char *class_name;
+    std::string what;
     octave_value value;
   };
   std::vector<other_value> others;
+
+  // The bits come from input::bits, which puts the input bytes together
+  // in little-endian order by arithmetic.  Copying an integer into a
+  // floating-point value of the same size keeps its bit pattern on a
+  // big-endian machine as well (the two are stored in the same order),
+  // so the same bytes make the same number everywhere.
+  static_assert (std::numeric_limits<double>::is_iec559
+                 && std::numeric_limits<float>::is_iec559,
+                 "the input decoder builds IEEE 754 numbers from their bits");
+  static_assert (sizeof (double) == 8 && sizeof (float) == 4,
+                 "the input decoder builds 64-bit doubles and 32-bit singles");
 
   double
   double_from_bits (std::uint64_t b)
@@ -552,6 +588,7 @@ namespace
             {
               node e;
               e.value = octave_value (Matrix ());
+              e.dims = e.value.dims ();
               v.kids.push_back (std::move (e));
             }
           else
@@ -594,7 +631,10 @@ namespace
       {
         node e;
         if (refused)
-          e.value = octave_value (Matrix ());
+          {
+            e.value = octave_value (Matrix ());
+            e.dims = e.value.dims ();
+          }
         else
           e = value (path, depth + 1);
         c(i) = e.value;
@@ -662,7 +702,8 @@ namespace
     charNDArray a (v.dims);
     for (octave_idx_type k = 0; k < a.numel (); k++)
       a(k) = v.text[k];
-    v.value = octave_value (a, (shape & 1) ? '"' : '\'');
+    v.dq = shape & 1;
+    v.value = octave_value (a, v.dq ? '"' : '\'');
     return v;
   }
 
@@ -689,6 +730,7 @@ namespace
           boolNDArray a (v.dims);
           for (octave_idx_type k = 0; k < n; k++)
             v.b.push_back (a(k) = m_in.byte () & 1);
+          v.sparse = want_sparse;
           if (want_sparse)
             v.value = SparseBoolMatrix (boolMatrix (a));
           else
@@ -726,7 +768,10 @@ namespace
             {
               FloatComplexNDArray c (v.dims);
               for (octave_idx_type k = 0; k < n; k++)
-                c(k) = FloatComplex (a(k), make_float (m_in));
+                {
+                  v.f_im.push_back (make_float (m_in));
+                  c(k) = FloatComplex (a(k), v.f_im.back ());
+                }
               v.value = c;
             }
           else if (n == 1 && (variant & 8))
@@ -741,25 +786,35 @@ namespace
             {
               const double base = make_double (m_in);
               const double inc = make_double (m_in);
-              try
+              // Octave 6 makes a range whose base, increment or last
+              // element is not finite an empty one, Octave 7 does not:
+              // such numbers make a plain array, on every version alike.
+              if (std::isfinite (base) && std::isfinite (inc)
+                  && std::isfinite (base + double (n - 1) * inc))
                 {
+                  try
+                    {
 #if OCTAVE_MAJOR_VERSION >= 7
-                  const octave::range<double> r
-                    = octave::range<double>::make_n_element_range (base, inc, n);
+                      const octave::range<double> r
+                        = octave::range<double>::make_n_element_range (base, inc, n);
 #else
-                  // Octave 6 has only the older Range class.
-                  const Range r (base, inc, n);
+                      // Octave 6 has only the older Range class.
+                      const Range r (base, inc, n);
 #endif
-                  v.value = octave_value (r, true);
-                  const NDArray a = v.value.array_value ();
-                  v.dims = v.value.dims ();
-                  for (octave_idx_type k = 0; k < a.numel (); k++)
-                    v.d.push_back (a(k));
-                  break;
-                }
-              catch (const octave::execution_exception&)
-                {
-                  octave::interpreter::the_interpreter ()->recover_from_exception ();
+                      v.value = octave_value (r, true);
+                      v.range = true;
+                      v.range_base = base;
+                      v.range_inc = inc;
+                      const NDArray a = v.value.array_value ();
+                      v.dims = v.value.dims ();
+                      for (octave_idx_type k = 0; k < a.numel (); k++)
+                        v.d.push_back (a(k));
+                      break;
+                    }
+                  catch (const octave::execution_exception&)
+                    {
+                      octave::interpreter::the_interpreter ()->recover_from_exception ();
+                    }
                 }
             }
           NDArray a (v.dims);
@@ -769,7 +824,11 @@ namespace
             {
               ComplexNDArray c (v.dims);
               for (octave_idx_type k = 0; k < n; k++)
-                c(k) = Complex (a(k), make_double (m_in));
+                {
+                  v.d_im.push_back (make_double (m_in));
+                  c(k) = Complex (a(k), v.d_im.back ());
+                }
+              v.sparse = want_sparse;
               if (want_sparse)
                 v.value = SparseComplexMatrix (ComplexMatrix (c));
               else
@@ -778,6 +837,8 @@ namespace
           else if (want_sparse)
             {
               // A sparse matrix keeps no zeros, so its -0 reads as 0.
+              v.sparse = true;
+              v.d_given = v.d;
               v.value = SparseMatrix (Matrix (a));
               for (octave_idx_type k = 0; k < n; k++)
                 if (v.d[k] == 0)
@@ -794,6 +855,11 @@ namespace
     // Octave narrows a complex value whose imaginary parts are all zero
     // to a real one: the value holds what was built.
     v.complex = v.value.iscomplex ();
+    if (! v.complex)
+      {
+        v.d_im.clear ();
+        v.f_im.clear ();
+      }
     return v;
   }
 
@@ -804,6 +870,7 @@ namespace
     v.kind = node_kind::other;
     const other_value& o = others[m_in.byte () % others.size ()];
     v.class_name = o.class_name;
+    v.what = o.what;
     v.value = o.value;
     return v;
   }
@@ -1438,6 +1505,432 @@ namespace
   }
 
   // ------------------------------------------------------------------
+  // The text that the model writes, byte for byte, for a value that it
+  // does not refuse.
+
+  void
+  model_string (std::string& out, const std::string& s)
+  {
+    out.push_back ('"');
+    for (std::size_t k = 0; k < s.size (); k++)
+      {
+        const unsigned char c = s[k];
+        switch (c)
+          {
+          case '\b': out += "\\b"; break;
+          case '\t': out += "\\t"; break;
+          case '\n': out += "\\n"; break;
+          case '\f': out += "\\f"; break;
+          case '\r': out += "\\r"; break;
+          case '"': out += "\\\""; break;
+          case '\\': out += "\\\\"; break;
+          case '<': out += "\\u003c"; break;
+          default:
+            if (c < 0x20)
+              {
+                char b[8];
+                std::snprintf (b, sizeof (b), "\\u%04x", c);
+                out += b;
+              }
+            // U+2028 and U+2029, when all three bytes are there.
+            else if (c == 0xE2 && k + 2 < s.size () && s[k+1] == '\x80'
+                     && (s[k+2] == '\xa8' || s[k+2] == '\xa9'))
+              {
+                out += (s[k+2] == '\xa8' ? "\\u2028" : "\\u2029");
+                k += 2;
+              }
+            else
+              out.push_back (char (c));
+          }
+      }
+    out.push_back ('"');
+  }
+
+  // The first of the precisions 15, 16, 17 (singles: 6 to 9) whose text
+  // reads back as the same number, with the exponent's plus sign and
+  // leading zeros dropped: 1e+20 is 1e20, 1.5e-07 is 1.5e-7.
+
+  std::string
+  model_number (double x, bool single)
+  {
+    char buf[40];
+    const int last = single ? 9 : 17;
+    for (int p = single ? 6 : 15; ; p++)
+      {
+        std::snprintf (buf, sizeof (buf), "%.*g", p, x);
+        if (p == last)
+          break;
+        if (single ? std::strtof (buf, nullptr) == float (x)
+                   : std::strtod (buf, nullptr) == x)
+          break;
+      }
+    std::string s (buf);
+    const std::size_t e = s.find ('e');
+    if (e != std::string::npos)
+      s = s.substr (0, e + 1) + std::to_string (std::atoi (s.c_str () + e + 1));
+    return s;
+  }
+
+  void
+  model_element (std::string& out, const node& v, std::size_t k)
+  {
+    switch (v.cls)
+      {
+      case num_class::logical:
+        out += v.b[k] ? "true" : "false";
+        return;
+      case num_class::int8: case num_class::int16:
+      case num_class::int32: case num_class::int64:
+        out += std::to_string (v.i[k]);
+        return;
+      case num_class::uint8: case num_class::uint16:
+      case num_class::uint32: case num_class::uint64:
+        out += std::to_string (v.u[k]);
+        return;
+      case num_class::single:
+        out += std::isfinite (v.f[k]) ? model_number (v.f[k], true) : "null";
+        return;
+      case num_class::dbl:
+        out += std::isfinite (v.d[k]) ? model_number (v.d[k], false) : "null";
+        return;
+      }
+  }
+
+  void
+  model_json (std::string& out, const node& v, const std::string& path,
+              bool in_cell, const std::set<std::string>& paths)
+  {
+    const bool forced = ! in_cell && paths.count (path) > 0;
+    switch (v.kind)
+      {
+      case node_kind::struct_array:
+        {
+          const octave_idx_type n = v.dims.numel ();
+          const std::size_t nf = v.keys.size ();
+          const bool bracket = forced || n != 1;
+          if (bracket)
+            out.push_back ('[');
+          for (octave_idx_type i = 0; i < n; i++)
+            {
+              if (i > 0)
+                out.push_back (',');
+              out.push_back ('{');
+              for (std::size_t f = 0; f < nf; f++)
+                {
+                  if (f > 0)
+                    out.push_back (',');
+                  model_string (out, v.keys[f]);
+                  out.push_back (':');
+                  model_json (out, v.kids[i * nf + f],
+                              child_path (path, v.keys[f]), false, paths);
+                }
+              out.push_back ('}');
+            }
+          if (bracket)
+            out.push_back (']');
+          return;
+        }
+
+      case node_kind::cell:
+        out.push_back ('[');
+        for (std::size_t k = 0; k < v.kids.size (); k++)
+          {
+            if (k > 0)
+              out.push_back (',');
+            model_json (out, v.kids[k], path, true, paths);
+          }
+        out.push_back (']');
+        return;
+
+      case node_kind::chars:
+        if (forced)
+          out.push_back ('[');
+        model_string (out, v.text);
+        if (forced)
+          out.push_back (']');
+        return;
+
+      case node_kind::numeric:
+        {
+          const octave_idx_type n = v.dims.numel ();
+          const bool bracket = forced || n != 1;
+          if (bracket)
+            out.push_back ('[');
+          for (octave_idx_type k = 0; k < n; k++)
+            {
+              if (k > 0)
+                out.push_back (',');
+              model_element (out, v, k);
+            }
+          if (bracket)
+            out.push_back (']');
+          return;
+        }
+
+      case node_kind::other:
+        return;
+      }
+  }
+
+  // ------------------------------------------------------------------
+  // The description of a call, for the records: stable, readable text
+  // that names classes, sizes, field names, string bytes and numbers
+  // exactly.
+
+  // Printable ASCII as it is; a quotation mark, a backslash and every
+  // other byte as \xHH.
+  std::string
+  quoted (const std::string& s)
+  {
+    std::string r = "\"";
+    for (unsigned char c : s)
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+        r.push_back (char (c));
+      else
+        {
+          char b[8];
+          std::snprintf (b, sizeof (b), "\\x%02x", c);
+          r += b;
+        }
+    return r + "\"";
+  }
+
+  // A written text in a record: printable ASCII as it is, other bytes as
+  // \xHH, and a backslash that comes before an x as \x5c, so that every
+  // \x in the record is one byte and JSON's own escapes read as written.
+  std::string
+  record_text (const std::string& s)
+  {
+    std::string r;
+    for (std::size_t k = 0; k < s.size (); k++)
+      {
+        const unsigned char c = s[k];
+        if (c >= 0x20 && c < 0x7F
+            && ! (c == '\\' && k + 1 < s.size () && s[k+1] == 'x'))
+          r.push_back (char (c));
+        else
+          {
+            char b[8];
+            std::snprintf (b, sizeof (b), "\\x%02x", c);
+            r += b;
+          }
+      }
+    return r;
+  }
+
+  std::string
+  size_text (const dim_vector& dv)
+  {
+    std::string r;
+    for (int k = 0; k < dv.ndims (); k++)
+      r += (k ? "x" : "") + std::to_string (dv(k));
+    return r;
+  }
+
+  // Numbers exactly: the shortest text that reads back as the same value,
+  // and a NaN with its bits.
+  std::string
+  exact (double x)
+  {
+    if (std::isnan (x))
+      {
+        char b[32];
+        std::uint64_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        std::snprintf (b, sizeof (b), "NaN(%016llx)", (unsigned long long) bits);
+        return b;
+      }
+    if (std::isinf (x))
+      return x < 0 ? "-Inf" : "Inf";
+    char b[40];
+    for (int p = 1; p <= 17; p++)
+      {
+        std::snprintf (b, sizeof (b), "%.*g", p, x);
+        if (std::strtod (b, nullptr) == x)
+          break;
+      }
+    return b;
+  }
+
+  std::string
+  exact (float x)
+  {
+    if (std::isnan (x))
+      {
+        char b[32];
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        std::snprintf (b, sizeof (b), "NaN(%08lx)", (unsigned long) bits);
+        return b;
+      }
+    if (std::isinf (x))
+      return x < 0 ? "-Inf" : "Inf";
+    char b[40];
+    for (int p = 1; p <= 9; p++)
+      {
+        std::snprintf (b, sizeof (b), "%.*g", p, double (x));
+        if (std::strtof (b, nullptr) == x)
+          break;
+      }
+    return b;
+  }
+
+  const char *
+  class_text (num_class c)
+  {
+    static const char *const names[] =
+      { "logical", "int8", "int16", "int32", "int64", "uint8", "uint16",
+        "uint32", "uint64", "single", "double" };
+    return names[static_cast<int> (c)];
+  }
+
+  std::string
+  element_text (const node& v, std::size_t k)
+  {
+    switch (v.cls)
+      {
+      case num_class::logical:
+        return v.b[k] ? "true" : "false";
+      case num_class::int8: case num_class::int16:
+      case num_class::int32: case num_class::int64:
+        return std::to_string (v.i[k]);
+      case num_class::uint8: case num_class::uint16:
+      case num_class::uint32: case num_class::uint64:
+        return std::to_string (v.u[k]);
+      case num_class::single:
+        return v.complex ? "(" + exact (v.f[k]) + ", " + exact (v.f_im[k]) + ")"
+                         : exact (v.f[k]);
+      case num_class::dbl:
+        if (v.complex)
+          return "(" + exact (v.d[k]) + ", " + exact (v.d_im[k]) + ")";
+        return exact (v.d_given.empty () ? v.d[k] : v.d_given[k]);
+      }
+    return "";
+  }
+
+  class describer
+  {
+  public:
+
+    std::string text;
+
+    // One line for V at DEPTH, after PREFIX (its field or element), and
+    // lines for what it holds.
+    void value (const node& v, int depth, const std::string& prefix);
+
+  private:
+
+    void line (int depth, const std::string& s)
+    {
+      text.append (2 * depth, ' ');
+      text += s;
+      text.push_back ('\n');
+    }
+  };
+
+  // A 1-by-1 cell, or a scalar struct of one field: one level of a chain.
+  bool
+  is_link (const node& v)
+  {
+    const bool one = v.dims.ndims () == 2 && v.dims(0) == 1 && v.dims(1) == 1;
+    return one && ((v.kind == node_kind::cell && v.kids.size () == 1)
+                   || (v.kind == node_kind::struct_array && v.keys.size () == 1));
+  }
+
+  void
+  describer::value (const node& v, int depth, const std::string& prefix)
+  {
+    // Four or more links in a row are one line, {} for a cell and
+    // ."name" for a struct, so that a chain thousands of levels deep
+    // stays small.
+    int links = 0;
+    for (const node *p = &v; is_link (*p); p = &p->kids[0])
+      links++;
+    if (links >= 4)
+      {
+        std::string s = prefix + "chain of " + std::to_string (links) + " levels:";
+        const node *p = &v;
+        for (int k = 0; k < links; k++, p = &p->kids[0])
+          s += p->kind == node_kind::cell ? " {}" : " ." + quoted (p->keys[0]);
+        line (depth, s);
+        value (*p, depth + 1, "");
+        return;
+      }
+
+    const std::string size = size_text (v.dims);
+    switch (v.kind)
+      {
+      case node_kind::struct_array:
+        {
+          std::string s = prefix + "struct " + size;
+          if (v.keys.empty ())
+            s += ", no fields";
+          else
+            {
+              s += ", fields";
+              for (const std::string& k : v.keys)
+                s += " " + quoted (k);
+            }
+          line (depth, s);
+          const octave_idx_type n = v.dims.numel ();
+          const std::size_t nf = v.keys.size ();
+          for (octave_idx_type i = 0; i < n; i++)
+            for (std::size_t f = 0; f < nf; f++)
+              value (v.kids[i * nf + f], depth + 1,
+                     (n == 1 ? "" : "(" + std::to_string (i + 1) + ") ")
+                     + quoted (v.keys[f]) + ": ");
+          return;
+        }
+
+      case node_kind::cell:
+        line (depth, prefix + "cell " + size);
+        for (std::size_t k = 0; k < v.kids.size (); k++)
+          value (v.kids[k], depth + 1, "{" + std::to_string (k + 1) + "} ");
+        return;
+
+      case node_kind::chars:
+        line (depth, prefix + "char " + size + (v.dq ? " double-quoted " : " ")
+                     + quoted (v.text));
+        return;
+
+      case node_kind::numeric:
+        {
+          std::string s = prefix + class_text (v.cls) + " " + size;
+          if (v.sparse)
+            s += v.d_given.empty () ? " sparse" : " sparse, made from";
+          if (v.complex)
+            s += " complex";
+          if (v.range)
+            s += " range from " + exact (v.range_base) + " by " + exact (v.range_inc);
+          const std::size_t n = v.dims.numel ();
+          // Ten numbers to a line.
+          if (n <= 10)
+            {
+              if (n > 0)
+                s += ":";
+              for (std::size_t k = 0; k < n; k++)
+                s += " " + element_text (v, k);
+              line (depth, s);
+              return;
+            }
+          line (depth, s + ":");
+          for (std::size_t k = 0; k < n; k += 10)
+            {
+              std::string l;
+              for (std::size_t m = k; m < std::min (n, k + 10); m++)
+                l += (m > k ? " " : "") + element_text (v, m);
+              line (depth + 1, l);
+            }
+          return;
+        }
+
+      case node_kind::other:
+        line (depth, prefix + v.class_name + " " + size + ", " + v.what);
+        return;
+      }
+  }
+
+  // ------------------------------------------------------------------
   // One input.
 
   std::string
@@ -1561,31 +2054,59 @@ namespace
     return r;
   }
 
-  std::string
-  run_one (const std::uint8_t *data, std::size_t size)
+  // One call made from the bytes of an input, with what the model says
+  // of it.
+
+  struct model_call
+  {
+    octave_value_list args;
+    node v;
+    std::set<std::string> paths;
+
+    // The call and the value built, as the record gives them.
+    std::string description;
+    // The refusal that the model expects, or "" and the text it expects.
+    std::string refusal;
+    std::string text;
+
+    // The record: the description and a last line, "refusal MESSAGE" or
+    // "text TEXT".
+    std::string record (void) const
+    {
+      return description + (refusal.empty () ? "text " + record_text (text)
+                                             : "refusal " + record_text (refusal))
+             + "\n";
+    }
+  };
+
+  model_call
+  make_call (const std::uint8_t *data, std::size_t size)
   {
     input in (data, size);
     const unsigned mode = in.byte ();
 
     builder b (in);
-    node v = b.value ("", 0);
-
-    octave_value_list args;
-    args(0) = v.value;
-    std::set<std::string> paths;
-    std::string want;
+    model_call c;
+    c.v = b.value ("", 0);
+    c.args(0) = c.v.value;
+    std::string call = "value";
+    std::string paths_line;
 
     if (mode % 32 == 0)
       {
         // A wrong argument count.
         if (mode & 32)
-          args = octave_value_list ();
+          {
+            c.args = octave_value_list ();
+            call = "";
+          }
         else
           {
-            args(1) = Cell ();
-            args(2) = octave_value (1.0);
+            c.args(1) = Cell ();
+            c.args(2) = octave_value (1.0);
+            call = "value, {}, 1";
           }
-        want = msg_nargin;
+        c.refusal = msg_nargin;
       }
     else if (mode % 32 == 1)
       {
@@ -1596,32 +2117,72 @@ namespace
         const octave_value bad[] =
           { octave_value ("a.b"), octave_value (""), octave_value (Matrix ()),
             octave_value (mixed), octave_value (2.0), octave_value (octave_scalar_map ()) };
-        args(1) = bad[(mode >> 5) % 6];
-        want = msg_paths;
+        const char *const bad_text[] =
+          { "'a.b'", "''", "[]", "{'a', 1}", "2", "struct ()" };
+        c.args(1) = bad[(mode >> 5) % 6];
+        call = std::string ("value, ") + bad_text[(mode >> 5) % 6];
+        c.refusal = msg_paths;
       }
     else
       {
         if (mode & 2)
-          args(1) = make_paths (in, b.real_paths, paths);
-        want = first_refusal (v);
+          {
+            const Cell p = make_paths (in, b.real_paths, c.paths);
+            c.args(1) = p;
+            call = "value, paths";
+            paths_line = "paths cell " + size_text (p.dims ()) + (p.numel () ? ":" : "");
+            for (octave_idx_type k = 0; k < p.numel (); k++)
+              paths_line += " " + quoted (p(k).string_value ());
+            paths_line += "\n";
+          }
+        c.refusal = first_refusal (c.v);
+        if (c.refusal.empty ())
+          model_json (c.text, c.v, "", false, c.paths);
       }
 
+    describer d;
+    d.value (c.v, 1, "");
+    c.description = "call __quorbel__ (" + call + ")\n" + paths_line
+                    + "value\n" + d.text;
+    return c;
+  }
+
+  // "" when the module does with the call what the model says, or what
+  // differs.
+
+  std::string
+  check_call (const model_call& c)
+  {
     std::string text;
     bool refused;
-    const std::string m = call_message (args, text, refused);
-    if (! want.empty ())
+    const std::string m = call_message (c.args, text, refused);
+    if (! c.refusal.empty ())
       {
         if (! refused)
-          return "expected the refusal '" + want + "', got " + (m.empty () ? "the text " + show (text.substr (0, 200)) : m);
-        if (m != want)
-          return "expected the refusal '" + want + "', got '" + m + "'";
+          return "expected the refusal '" + c.refusal + "', got "
+                 + (m.empty () ? "the text " + show (text.substr (0, 200)) : m);
+        if (m != c.refusal)
+          return "expected the refusal '" + c.refusal + "', got '" + m + "'";
         return check_recovered ();
       }
     if (refused)
       return "unexpected refusal '" + m + "'";
     if (! m.empty ())
       return m;
-    return check_text (text, v, paths);
+    const std::string r = check_text (text, c.v, c.paths);
+    if (! r.empty ())
+      return r;
+    if (text != c.text)
+      {
+        std::size_t k = 0;
+        while (k < text.size () && k < c.text.size () && text[k] == c.text[k])
+          k++;
+        const std::size_t from = k < 40 ? 0 : k - 40;
+        return "the text differs from the model's at byte " + std::to_string (k)
+               + ": written '" + record_text (text.substr (from, 80))
+               + "', the model's '" + record_text (c.text.substr (from, 80)) + "'";
+      }
+    return "";
   }
 
   // ------------------------------------------------------------------
@@ -1648,73 +2209,313 @@ namespace
 
     const char *sources[] = { "sin", "@(x) x + 1" };
     for (const char *s : sources)
-      others.push_back ({ "function_handle",
+      others.push_back ({ "function_handle", std::string ("str2func (\"") + s + "\")",
                           octave::feval ("str2func", ovl (octave_value (s)), 1)(0) });
-    others.push_back ({ "containers.Map", octave::feval ("containers.Map", octave_value_list (), 1)(0) });
-    others.push_back ({ "inputParser", octave::feval ("inputParser", octave_value_list (), 1)(0) });
+    others.push_back ({ "containers.Map", "containers.Map ()",
+                        octave::feval ("containers.Map", octave_value_list (), 1)(0) });
+    others.push_back ({ "inputParser", "inputParser ()",
+                        octave::feval ("inputParser", octave_value_list (), 1)(0) });
   }
 }
 
 #if defined (QUORBEL_FUZZ_REPLAY)
 
-// Replays the inputs in the files and folders named as arguments, and
-// ends on "N passed, N failed".
+// Replays saved inputs against their records, or writes their records,
+// and ends on "N passed, N failed".
+//
+//   replay PATH...            each input, or each input in each folder
+//   replay --record PATH...   write the record of each, then replay it
+//
+// In a folder every entry is a regular file, named without a leading
+// dot: an input NAME (raw bytes) or NAME.hex (hex text), and its record
+// NAME.expect.
 
-static void
-list_files (const std::string& name, std::vector<std::string>& files)
+#include <sys/stat.h>
+
+namespace
 {
-  DIR *d = opendir (name.c_str ());
-  if (! d)
-    {
-      files.push_back (name);
-      return;
-    }
-  std::vector<std::string> found;
-  while (struct dirent *e = readdir (d))
-    if (e->d_name[0] != '.')
-      found.push_back (name + "/" + e->d_name);
-  closedir (d);
-  std::sort (found.begin (), found.end ());
-  files.insert (files.end (), found.begin (), found.end ());
+  bool
+  ends_with (const std::string& s, const std::string& tail)
+  {
+    return s.size () >= tail.size ()
+           && s.compare (s.size () - tail.size (), tail.size (), tail) == 0;
+  }
+
+  // NAME.expect for NAME and NAME.hex alike.
+  std::string
+  record_path (const std::string& input)
+  {
+    const std::string stem = ends_with (input, ".hex")
+                             ? input.substr (0, input.size () - 4) : input;
+    return stem + ".expect";
+  }
+
+  bool
+  read_file (const std::string& path, std::string& data)
+  {
+    std::ifstream f (path, std::ios::binary);
+    if (! f)
+      return false;
+    std::stringstream ss;
+    ss << f.rdbuf ();
+    data = ss.str ();
+    return ! f.bad ();
+  }
+
+  // The bytes of a .hex file: pairs of hex digits, apart or together,
+  // between white space; "#" starts a comment that runs to the end of
+  // the line.
+  bool
+  read_hex (const std::string& text, std::string& bytes, std::string& err)
+  {
+    std::istringstream lines (text);
+    std::string l;
+    int number = 0;
+    while (std::getline (lines, l))
+      {
+        number++;
+        std::istringstream words (l.substr (0, l.find ('#')));
+        std::string w;
+        while (words >> w)
+          {
+            if (w.size () % 2 != 0
+                || w.find_first_not_of ("0123456789abcdefABCDEF") != std::string::npos)
+              {
+                err = "line " + std::to_string (number) + ": '" + w
+                      + "' is not bytes in hex";
+                return false;
+              }
+            for (std::size_t k = 0; k < w.size (); k += 2)
+              bytes.push_back (char (std::stoul (w.substr (k, 2), nullptr, 16)));
+          }
+      }
+    return true;
+  }
+
+  // Where two records first differ, line by line.
+  std::string
+  first_difference (const std::string& want, const std::string& got)
+  {
+    std::istringstream a (want), b (got);
+    std::string la, lb;
+    for (int number = 1; ; number++)
+      {
+        const bool more_a = bool (std::getline (a, la));
+        const bool more_b = bool (std::getline (b, lb));
+        if (! more_a && ! more_b)
+          return "they differ at the end of the file";
+        if (! more_a || ! more_b || la != lb)
+          {
+            std::size_t k = 0;
+            while (k < la.size () && k < lb.size () && la[k] == lb[k])
+              k++;
+            const std::size_t from = k < 50 ? 0 : k - 50;
+            auto cut = [from] (const std::string& s, bool more)
+              {
+                if (! more)
+                  return std::string ("(no line)");
+                return "'" + std::string (from ? "..." : "") + s.substr (from, 100)
+                       + (s.size () > from + 100 ? "..." : "") + "'";
+              };
+            return "line " + std::to_string (number) + ": the record has "
+                   + cut (la, more_a) + ", the input now " + cut (lb, more_b);
+          }
+      }
+  }
+
+  struct item
+  {
+    std::string path;
+    std::string problem;    // a reason to fail before any replay
+  };
+
+  const char *
+  file_kind (mode_t m)
+  {
+    if (S_ISDIR (m))
+      return "a folder";
+    if (S_ISLNK (m))
+      return "a symbolic link";
+    return "not a plain file";
+  }
+
+  // The inputs named by PATH: the file itself, or the inputs of the
+  // folder, with a problem for each entry that is no input and for each
+  // record that has none.
+  void
+  list_inputs (const std::string& path, std::vector<item>& items)
+  {
+    struct stat st;
+    if (lstat (path.c_str (), &st) != 0)
+      {
+        items.push_back ({ path, "not found" });
+        return;
+      }
+    if (! S_ISDIR (st.st_mode))
+      {
+        if (! S_ISREG (st.st_mode))
+          items.push_back ({ path, std::string ("not a regular file (")
+                                   + file_kind (st.st_mode) + ")" });
+        else if (ends_with (path, ".expect"))
+          items.push_back ({ path, "a record, not an input: name its input" });
+        else
+          items.push_back ({ path, "" });
+        return;
+      }
+
+    DIR *d = opendir (path.c_str ());
+    if (! d)
+      {
+        items.push_back ({ path, "the folder cannot be read" });
+        return;
+      }
+    std::vector<std::string> names;
+    while (struct dirent *e = readdir (d))
+      if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+        names.push_back (e->d_name);
+    closedir (d);
+    std::sort (names.begin (), names.end ());
+    const std::set<std::string> all (names.begin (), names.end ());
+
+    for (const std::string& name : names)
+      {
+        const std::string full = path + "/" + name;
+        struct stat es;
+        if (lstat (full.c_str (), &es) != 0 || ! S_ISREG (es.st_mode))
+          items.push_back ({ full, std::string ("not a regular file (")
+                                   + file_kind (es.st_mode)
+                                   + "): a folder of inputs holds only inputs and records" });
+        else if (name[0] == '.')
+          items.push_back ({ full, "a hidden file: inputs and records are named "
+                                   "without a leading dot" });
+        else if (ends_with (name, ".expect"))
+          {
+            const std::string stem = name.substr (0, name.size () - 7);
+            if (! all.count (stem) && ! all.count (stem + ".hex"))
+              items.push_back ({ full, "a record without its input " + stem
+                                       + " or " + stem + ".hex" });
+          }
+        else if (! ends_with (name, ".hex") && all.count (name + ".hex"))
+          items.push_back ({ full, "both " + name + " and " + name
+                                   + ".hex: one record cannot serve both" });
+        else
+          items.push_back ({ full, "" });
+      }
+  }
+
+  // The reasons why the input at PATH fails, none when it passes.
+  std::vector<std::string>
+  replay_one (const std::string& path, bool record)
+  {
+    std::string data;
+    if (! read_file (path, data))
+      return { "unreadable" };
+    if (ends_with (path, ".hex"))
+      {
+        std::string bytes, err;
+        if (! read_hex (data, bytes, err))
+          return { err };
+        data = bytes;
+      }
+
+    model_call c;
+    try
+      {
+        c = make_call (reinterpret_cast<const std::uint8_t *> (data.data ()),
+                       data.size ());
+      }
+    catch (const std::exception& e)
+      {
+        return { std::string ("building the value: ") + e.what () };
+      }
+
+    std::vector<std::string> reasons;
+    const std::string rpath = record_path (path);
+    const std::string now = c.record ();
+    if (record)
+      {
+        std::ofstream f (rpath, std::ios::binary);
+        f << now;
+        f.close ();
+        if (! f)
+          return { "cannot write " + rpath };
+        std::printf ("wrote %s\n", rpath.c_str ());
+      }
+    else
+      {
+        std::string was;
+        if (! read_file (rpath, was))
+          reasons.push_back ("no record " + rpath + ": write it with "
+                             "test/fuzz/replay --record " + path);
+        else if (was != now)
+          {
+            // The last line is what the model expects; the lines above
+            // it are the call and the value.
+            auto split = [] (const std::string& r, std::string& head, std::string& last)
+              {
+                const std::size_t end = r.size () - (ends_with (r, "\n") ? 1 : 0);
+                const std::size_t k = end == 0 ? std::string::npos : r.rfind ('\n', end - 1);
+                const std::size_t cut = k == std::string::npos ? 0 : k + 1;
+                head = r.substr (0, cut);
+                last = r.substr (cut);
+              };
+            std::string was_head, was_last, now_head, now_last;
+            split (was, was_head, was_last);
+            split (now, now_head, now_last);
+            if (was_head != now_head)
+              reasons.push_back ("builds another value than its record " + rpath
+                                 + ": " + first_difference (was_head, now_head));
+            if (was_last != now_last)
+              reasons.push_back ("the model expects another result than its record "
+                                 + rpath + ": " + first_difference (was_last, now_last));
+          }
+      }
+
+    std::string r;
+    try
+      {
+        r = check_call (c);
+      }
+    catch (const std::exception& e)
+      {
+        r = std::string ("exception: ") + e.what ();
+      }
+    if (! r.empty ())
+      reasons.push_back ("the module disagrees with the model: " + r);
+    return reasons;
+  }
 }
 
 int
 main (int argc, char **argv)
 {
-  std::vector<std::string> files;
+  bool record = false;
+  std::vector<item> items;
   for (int k = 1; k < argc; k++)
-    list_files (argv[k], files);
+    if (k == 1 && std::strcmp (argv[k], "--record") == 0)
+      record = true;
+    else
+      list_inputs (argv[k], items);
 
   start_interpreter ();
 
   int passed = 0;
   int failed = 0;
-  for (const std::string& file : files)
+  for (const item& it : items)
     {
-      std::ifstream f (file, std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf ();
-      const std::string data = ss.str ();
-      std::string r;
-      try
-        {
-          r = run_one (reinterpret_cast<const std::uint8_t *> (data.data ()),
-                       data.size ());
-        }
-      catch (const std::exception& e)
-        {
-          r = std::string ("exception: ") + e.what ();
-        }
-      if (! f || ! r.empty ())
-        {
-          failed++;
-          std::printf ("FAIL %s: %s\n", file.c_str (), f ? r.c_str () : "unreadable");
-        }
-      else
+      const std::vector<std::string> reasons
+        = it.problem.empty () ? replay_one (it.path, record)
+                              : std::vector<std::string> { it.problem };
+      if (reasons.empty ())
         {
           passed++;
-          std::printf ("ok   %s\n", file.c_str ());
+          std::printf ("ok   %s\n", it.path.c_str ());
+          continue;
         }
+      failed++;
+      std::printf ("FAIL %s: %s\n", it.path.c_str (), reasons[0].c_str ());
+      for (std::size_t k = 1; k < reasons.size (); k++)
+        std::printf ("     and %s\n", reasons[k].c_str ());
     }
   std::printf ("%d passed, %d failed\n", passed, failed);
   std::fflush (stdout);
@@ -1737,10 +2538,12 @@ LLVMFuzzerInitialize (int *, char ***)
 extern "C" int
 LLVMFuzzerTestOneInput (const std::uint8_t *data, std::size_t size)
 {
-  const std::string r = run_one (data, size);
+  const model_call c = make_call (data, size);
+  const std::string r = check_call (c);
   if (! r.empty ())
     {
-      std::fprintf (stderr, "harness: %s\n", r.c_str ());
+      std::fprintf (stderr, "harness: %s\nharness: the input's record:\n%s",
+                    r.c_str (), c.record ().c_str ());
       std::abort ();
     }
   return 0;
