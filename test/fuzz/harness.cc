@@ -376,7 +376,12 @@ namespace
       case 5:
         return double (std::int64_t (in.bits (3)) - (1 << 23));
       case 6:
-        return double (std::int64_t (in.bits (4))) / std::pow (10.0, in.byte () % 20);
+        {
+          // One read to a statement: within one expression the order of
+          // the reads is the compiler's, and differs between machines.
+          const double m = double (std::int64_t (in.bits (4)));
+          return m / std::pow (10.0, in.byte () % 20);
+        }
       case 7:
         {
           // NaNs with any payload, and NA.
@@ -668,7 +673,13 @@ namespace
       }
     // A long run now and then, for the scan sixteen bytes at a time.
     if (shape == 15)
-      v.text = std::string (m_in.byte (), 'x') + v.text + std::string (m_in.byte () % 40, 'y');
+      {
+        // The count after first: the order that the saved inputs were
+        // made with.
+        const std::size_t after = m_in.byte () % 40;
+        const std::size_t before = m_in.byte ();
+        v.text = std::string (before, 'x') + v.text + std::string (after, 'y');
+      }
 
     if (shape < 11 || shape == 15)
       v.dims = dim_vector (1, v.text.size ());
