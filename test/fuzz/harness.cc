@@ -487,6 +487,23 @@ namespace
       }
   }
 
+  // True when every element base + k * inc of a range of N is the same
+  // number whether the multiply and the add are rounded apart or fused
+  // into one rounding, as Octave's build for s390x does.  (The harness
+  // is built with -ffp-contract=off, so that its own sum is not fused.)
+
+  bool
+  same_when_fused (double base, double inc, octave_idx_type n)
+  {
+    for (octave_idx_type k = 0; k < n; k++)
+      {
+        const double product = double (k) * inc;
+        if (std::fma (double (k), inc, base) != base + product)
+          return false;
+      }
+    return true;
+  }
+
   class builder
   {
   public:
@@ -798,10 +815,13 @@ namespace
               const double base = make_double (m_in);
               const double inc = make_double (m_in);
               // Octave 6 makes a range whose base, increment or last
-              // element is not finite an empty one, Octave 7 does not:
-              // such numbers make a plain array, on every version alike.
+              // element is not finite an empty one, Octave 7 does not;
+              // and elements that a fused multiply-add rounds otherwise
+              // differ between machines.  Such numbers make a plain
+              // array, on every version and machine alike.
               if (std::isfinite (base) && std::isfinite (inc)
-                  && std::isfinite (base + double (n - 1) * inc))
+                  && std::isfinite (base + double (n - 1) * inc)
+                  && same_when_fused (base, inc, n))
                 {
                   try
                     {
