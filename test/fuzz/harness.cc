@@ -376,7 +376,12 @@ namespace
       case 5:
         return double (std::int64_t (in.bits (3)) - (1 << 23));
       case 6:
-        return double (std::int64_t (in.bits (4))) / std::pow (10.0, in.byte () % 20);
+        {
+          // One read to a statement: within one expression the order of
+          // the reads is the compiler's, and differs between machines.
+          const double m = double (std::int64_t (in.bits (4)));
+          return m / std::pow (10.0, in.byte () % 20);
+        }
       case 7:
         {
           // NaNs with any payload, and NA.
@@ -480,6 +485,23 @@ namespace
       case 14:                        return dim_vector (1, 1 + (in.byte () % 2) * 600);
       default:                        return dim_vector (1, 1);
       }
+  }
+
+  // True when every element base + k * inc of a range of N is the same
+  // number whether the multiply and the add are rounded apart or fused
+  // into one rounding, as Octave's build for s390x does.  (The harness
+  // is built with -ffp-contract=off, so that its own sum is not fused.)
+
+  bool
+  same_when_fused (double base, double inc, octave_idx_type n)
+  {
+    for (octave_idx_type k = 0; k < n; k++)
+      {
+        const double product = double (k) * inc;
+        if (std::fma (double (k), inc, base) != base + product)
+          return false;
+      }
+    return true;
   }
 
   class builder
@@ -668,7 +690,13 @@ namespace
       }
     // A long run now and then, for the scan sixteen bytes at a time.
     if (shape == 15)
-      v.text = std::string (m_in.byte (), 'x') + v.text + std::string (m_in.byte () % 40, 'y');
+      {
+        // The count after first: the order that the saved inputs were
+        // made with.
+        const std::size_t after = m_in.byte () % 40;
+        const std::size_t before = m_in.byte ();
+        v.text = std::string (before, 'x') + v.text + std::string (after, 'y');
+      }
 
     if (shape < 11 || shape == 15)
       v.dims = dim_vector (1, v.text.size ());
@@ -787,10 +815,13 @@ namespace
               const double base = make_double (m_in);
               const double inc = make_double (m_in);
               // Octave 6 makes a range whose base, increment or last
-              // element is not finite an empty one, Octave 7 does not:
-              // such numbers make a plain array, on every version alike.
+              // element is not finite an empty one, Octave 7 does not;
+              // and elements that a fused multiply-add rounds otherwise
+              // differ between machines.  Such numbers make a plain
+              // array, on every version and machine alike.
               if (std::isfinite (base) && std::isfinite (inc)
-                  && std::isfinite (base + double (n - 1) * inc))
+                  && std::isfinite (base + double (n - 1) * inc)
+                  && same_when_fused (base, inc, n))
                 {
                   try
                     {
