@@ -491,17 +491,14 @@ namespace
   // number whether the multiply and the add are rounded apart or fused
   // into one rounding, as Octave's build for s390x does.  (The harness
   // is built with -ffp-contract=off, so that its own sum is not fused.)
-  // The product and the sum are rounded to double through memory: on
-  // i386, x87 arithmetic keeps them in extended precision otherwise.
 
   bool
   same_when_fused (double base, double inc, octave_idx_type n)
   {
     for (octave_idx_type k = 0; k < n; k++)
       {
-        const volatile double product = double (k) * inc;
-        const volatile double sum = base + product;
-        if (std::fma (double (k), inc, base) != sum)
+        const double product = double (k) * inc;
+        if (std::fma (double (k), inc, base) != base + product)
           return false;
       }
     return true;
@@ -822,12 +819,9 @@ namespace
               // and elements that a fused multiply-add rounds otherwise
               // differ between machines.  Such numbers make a plain
               // array, on every version and machine alike.
-              // (The last element is rounded to double through memory, as
-              // in same_when_fused.)
-              const volatile double last_step = double (n - 1) * inc;
-              const volatile double last = base + last_step;
               if (std::isfinite (base) && std::isfinite (inc)
-                  && std::isfinite (last) && same_when_fused (base, inc, n))
+                  && std::isfinite (base + double (n - 1) * inc)
+                  && same_when_fused (base, inc, n))
                 {
                   try
                     {
