@@ -2401,10 +2401,24 @@ namespace
         return;
       }
     std::vector<std::string> names;
-    while (struct dirent *e = readdir (d))
-      if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
-        names.push_back (e->d_name);
+    for (;;)
+      {
+        // readdir returns null at the end and on an error alike.
+        errno = 0;
+        const struct dirent *e = readdir (d);
+        if (! e)
+          break;
+        if (std::strcmp (e->d_name, ".") != 0 && std::strcmp (e->d_name, "..") != 0)
+          names.push_back (e->d_name);
+      }
+    const int error = errno;
     closedir (d);
+    if (error != 0)
+      {
+        items.push_back ({ path, std::string ("the folder cannot be read: ")
+                                 + std::strerror (error) });
+        return;
+      }
     std::sort (names.begin (), names.end ());
     const std::set<std::string> all (names.begin (), names.end ());
 
