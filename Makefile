@@ -287,3 +287,14 @@ clean:
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
 .PHONY: all deps fallback oracle dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
+
+# Every small fault in the module's source, one at a time: the suites must
+# fail on each (test/mutants/run).  JOBS mutants at once (default 8);
+# EVERY=N takes every N-th.  Ends on the counts, N survived among them.
+shell_quote = '$(subst ','\'',$(1))'
+MUTANT_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" \
+  $(foreach v,fallback search sanitize sanitize-fallback sanitize-search,SWITCHES_$(subst -,_,$(v))=$(call shell_quote,$($(v)_SWITCHES)))
+check-mutants:
+	@$(call after_deps,check,all oracle)
+	$(MUTANT_SETTINGS) test/mutants/run
+.PHONY: check-mutants

@@ -1373,6 +1373,41 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## Bytes of 0x20 and above other than " < \ and 0xE2 are copied.
 %! b = setdiff (32:255, [34 60 92 226]);
 %! assert (__quorbel__ (char (b)), ['"' char(b) '"']);
+%!test
+%! ## Every byte value, alone, between runs of letters, and all of them in
+%! ## one string, against the escapes written out from the rules: the five
+%! ## short escapes, \u00xx for the other bytes below 0x20 and for "<", a
+%! ## backslash before " and \, and every other byte copied, 0xE2 too when
+%! ## no 80 A8 or 80 A9 follows it.
+%! want = cell (1, 256);
+%! for b = 0:255
+%!   switch (b)
+%!     case 8
+%!       want{b+1} = '\b';
+%!     case 9
+%!       want{b+1} = '\t';
+%!     case 10
+%!       want{b+1} = '\n';
+%!     case 12
+%!       want{b+1} = '\f';
+%!     case 13
+%!       want{b+1} = '\r';
+%!     case {34, 92}
+%!       want{b+1} = ['\' char(b)];
+%!     otherwise
+%!       if (b < 32 || b == 60)
+%!         want{b+1} = sprintf ('\\u%04x', b);
+%!       else
+%!         want{b+1} = char (b);
+%!       endif
+%!   endswitch
+%! endfor
+%! pad = repmat ('a', 1, 20);
+%! for b = 0:255
+%!   assert (__quorbel__ (char (b)), ['"' want{b+1} '"']);
+%!   assert (__quorbel__ ([pad char(b) pad]), ['"' pad want{b+1} pad '"']);
+%! endfor
+%! assert (__quorbel__ (char (0:255)), ['"' want{:} '"']);
 
 %!test
 %! ## Escapes at every offset of a long text, which is scanned sixteen
