@@ -298,3 +298,22 @@ check-mutants:
 	@$(call after_deps,check,all oracle)
 	$(MUTANT_SETTINGS) test/mutants/run
 .PHONY: check-mutants
+
+# The runner of make check-mutants against itself: a mutant that one
+# suite alone kills is reported survived with that suite switched off.
+check-mutants-selftest:
+	@$(call after_deps,check,all oracle)
+	$(MUTANT_SETTINGS) test/mutants/run --selftest
+.PHONY: check-mutants-selftest
+
+# The module built with --coverage at -O0 for each build, in
+# build/coverage/BUILD, the module suites run against it, and gcovr's line
+# and branch figures, with an HTML report in each folder
+# (test/coverage/run).  Every line or branch that no suite reaches is
+# listed in test/coverage/unreached with its reason.
+COVERAGE_FLAGS := -g -O0 --coverage
+coverage:
+	@$(call after_deps,coverage,all oracle)
+	COVERAGE_MKOCTFILE='env "CXXFLAGS=$(COVERAGE_FLAGS)" "LDFLAGS=$(COVERAGE_FLAGS)" mkoctfile' \
+	  $(MUTANT_SETTINGS) test/coverage/run
+.PHONY: coverage
