@@ -1333,6 +1333,12 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ ({{{{}}}}), '[[[[]]]]')
 %!assert (__quorbel__ ({struct('a', 'x'), {}, ''}), '[{"a":"x"},[],""]')
 %!assert (__quorbel__ (struct ('c', {{'x', struct('d', {'y', 'z'})}})), '{"c":["x",[{"d":"y"},{"d":"z"}]]}')
+%!test
+%! ## A long first element: the room for the other fifteen, estimated at
+%! ## 1 GiB or more, is left to the text's ordinary growth.
+%! s = repmat ('a', 1, 2^26);
+%! assert (__quorbel__ ([{s}, num2cell(1:15)]),
+%!         ['["' s '",' sprintf('%d,', 1:14) '15]']);
 
 ## Character rows
 %!assert (__quorbel__ (''), '""')
@@ -1484,6 +1490,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (struct ('f', false), {'f'}), '{"f":[false]}')
 %!assert (__quorbel__ (logical ([])), '[]')
 %!assert (__quorbel__ (sparse ([true; false])), '[true,false]')
+%!assert (__quorbel__ (sparse (true)), 'true')
 
 ## Integers
 %!assert (__quorbel__ (int8 (-5)), '-5')
@@ -1523,6 +1530,8 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ ([1; 2; 3]), '[1,2,3]')
 %!assert (__quorbel__ (1:3), '[1,2,3]')
 %!assert (__quorbel__ (sparse ([1 0 2.5])), '[1,0,2.5]')
+%!assert (__quorbel__ (sparse (5)), '5')
+%!assert (__quorbel__ (struct ('n', sparse (5)), {'n'}), '{"n":[5]}')
 %!assert (__quorbel__ ([NaN Inf -Inf 1]), '[null,null,null,1]')
 %!assert (__quorbel__ (NaN), 'null')
 %!assert (__quorbel__ (NA), 'null')
@@ -1547,6 +1556,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2^53), '9007199254740992')
 %!assert (__quorbel__ (2^53 + 2), '9007199254740994')
 %!assert (__quorbel__ (2^53 - 1), '9007199254740991')
+%!assert (__quorbel__ ([2^60 -2^60]), '[1.152921504606847e18,-1.152921504606847e18]')
 %!assert (__quorbel__ (2^-1074), '4.94065645841247e-324')
 %!assert (__quorbel__ (2^-1022), '2.2250738585072014e-308')
 %!assert (__quorbel__ (2^-10), '0.0009765625')
