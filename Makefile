@@ -10,6 +10,9 @@
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
 #   make check-sanitize the suites under AddressSanitizer and UBSan
+#   make check-mutants every small change of the module's source, which the
+#                      suites must each catch; check-mutants-selftest
+#   make coverage      the suites' line and branch coverage, with gcovr
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
