@@ -1567,6 +1567,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2.5e100), '2.5e100')
 %!assert (__quorbel__ (1e-300), '1e-300')
 %!assert (__quorbel__ (123.5), '123.5')
+%!test
+%! ## Every power of two, against the first of %.15g, %.16g, %.17g that
+%! ## reads back, with the exponent tidied: some have shortest digits that
+%! ## %g at their count does not write.
+%! for k = -1074:1023
+%!   x = 2^k;
+%!   for p = 15:17
+%!     want = sprintf ("%.*g", p, x);
+%!     if (str2double (want) == x)
+%!       break;
+%!     endif
+%!   endfor
+%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%! endfor
 %!assert (__quorbel__ (0.5), '0.5')
 %!assert (__quorbel__ (2.5), '2.5')
 %!test
@@ -1599,6 +1614,20 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (single (1e6)), '1e6')
 %!assert (__quorbel__ (single (123456)), '123456')
 %!assert (__quorbel__ (single (1234567)), '1234567')
+%!test
+%! ## Every single power of two, against the first of %.6g to %.9g that
+%! ## reads back as a single.
+%! for k = -149:127
+%!   x = single (2)^k;
+%!   for p = 6:9
+%!     want = sprintf ("%.*g", p, x);
+%!     if (single (str2double (want)) == x)
+%!       break;
+%!     endif
+%!   endfor
+%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%! endfor
 %!test
 %! ## ddd.ddd with the point after each digit but the last, against the
 %! ## first of %.6g to %.9g that reads back.
