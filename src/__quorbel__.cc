@@ -1511,6 +1511,20 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (struct ('n', int32 (7)), {'n'}), '{"n":[7]}')
 %!assert (__quorbel__ (struct ('n', uint64 ([1 2])), {'n'}), '{"n":[1,2]}')
 %!test
+%! ## At each power of ten and beside it, where the digit count changes:
+%! ## 10^k - 1 is k nines, 10^k a one and k zeros, 10^k + 1 ends in a one.
+%! for k = 1:19
+%!   p = uint64 (10)^k;
+%!   texts = {repmat("9", 1, k), ["1" repmat("0", 1, k)], ["1" repmat("0", 1, k-1) "1"]};
+%!   values = [p - 1, p, p + 1];
+%!   for j = 1:3
+%!     assert (__quorbel__ (values(j)), texts{j});
+%!     if (values(j) <= intmax ("int64"))
+%!       assert (__quorbel__ (-int64 (values(j))), ["-" texts{j}]);
+%!     endif
+%!   endfor
+%! endfor
+%!test
 %! ## Every length from 1 to 20 digits: none, one or two words of eight
 %! ## digits, then pairs and a single digit.
 %! digits = "12345678901234567890";
@@ -1568,6 +1582,23 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (1e-300), '1e-300')
 %!assert (__quorbel__ (123.5), '123.5')
 %!test
+%! ## Each count of significant digits, 1 to 17, at exponents that give each
+%! ## layout, against the first of %.15g, %.16g, %.17g that reads back.
+%! digits = "12345678901234567";
+%! for k = 1:17
+%!   for e = [-9 -5 -2 0 3 12 17 40]
+%!     x = str2double ([digits(1:k) "e" num2str(e)]);
+%!     for p = 15:17
+%!       want = sprintf ("%.*g", p, x);
+%!       if (str2double (want) == x)
+%!         break;
+%!       endif
+%!     endfor
+%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%!   endfor
+%! endfor
+%!test
 %! ## Every power of two, against the first of %.15g, %.16g, %.17g that
 %! ## reads back, with the exponent tidied: some have shortest digits that
 %! ## %g at their count does not write.
@@ -1614,6 +1645,23 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (single (1e6)), '1e6')
 %!assert (__quorbel__ (single (123456)), '123456')
 %!assert (__quorbel__ (single (1234567)), '1234567')
+%!test
+%! ## Each count of significant digits of a single, 1 to 9, against the
+%! ## first of %.6g to %.9g that reads back as a single.
+%! digits = "123456789";
+%! for k = 1:9
+%!   for e = [-9 -5 -2 0 3 8 12 30]
+%!     x = single (str2double ([digits(1:k) "e" num2str(e)]));
+%!     for p = 6:9
+%!       want = sprintf ("%.*g", p, x);
+%!       if (single (str2double (want)) == x)
+%!         break;
+%!       endif
+%!     endfor
+%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%!   endfor
+%! endfor
 %!test
 %! ## Every single power of two, against the first of %.6g to %.9g that
 %! ## reads back as a single.
