@@ -5,7 +5,8 @@
 #                      and a Chart.js page with its picture, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make check         install what is missing, build, run every test
-#   make search        the literal-search build, build/search
+#   make fallback, make search, make sanitize
+#                      the other builds, in build/ (the variant list below)
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
