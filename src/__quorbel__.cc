@@ -1437,6 +1437,32 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! assert (__quorbel__ (s, {'a.c', 'a-c', 'a/c'}), '{"a":{"c":["x"]},"ab":{"c":"y"},"b":[{"c":"z"}]}');
 %! assert (__quorbel__ (s, {'b.c', ''}), '[{"a":{"c":"x"},"ab":{"c":"y"},"b":[{"c":["z"]}]}]');
 %!test
+%! ## A path is forced only when it is the whole of a given one: not when
+%! ## it begins a given path (a full stop or more letters added), nor when
+%! ## a given path begins it (the path cut short).
+%! s.a = 'x';
+%! s.ab = 5;
+%! s.b.c = true;
+%! s.b.cd = struct ('e', 'w');
+%! cases = {
+%!   {'a'},                         '{"a":["x"],"ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'ab'},                        '{"a":"x","ab":[5],"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'b.c'},                       '{"a":"x","ab":5,"b":{"c":[true],"cd":{"e":"w"}}}'
+%!   {'b.cd'},                      '{"a":"x","ab":5,"b":{"c":true,"cd":[{"e":"w"}]}}'
+%!   {'b', 'b.c'},                  '{"a":"x","ab":5,"b":[{"c":[true],"cd":{"e":"w"}}]}'
+%!   {'b.cd.e'},                    '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":["w"]}}}'
+%!   {'b', 'b.cd.e'},               '{"a":"x","ab":5,"b":[{"c":true,"cd":{"e":["w"]}}]}'
+%!   {'a.', 'b.', 'b.c.', 'b.cd.'}, '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'a ', 'ab.', 'b.c ', 'b.cde'}, '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'', 'b.c'},                   '[{"a":"x","ab":5,"b":{"c":[true],"cd":{"e":"w"}}}]'};
+%! for k = 1:rows (cases)
+%!   assert (__quorbel__ (s, cases{k,1}), cases{k,2});
+%! endfor
+%! t = struct ('a', {'x', 'y'}, 'ab', {1, 2});
+%! assert (__quorbel__ (t, {'a'}), '[{"a":["x"],"ab":1},{"a":["y"],"ab":2}]');
+%! assert (__quorbel__ (t, {'ab'}), '[{"a":"x","ab":[1]},{"a":"y","ab":[2]}]');
+%! assert (__quorbel__ ({t}, {'a.'}), '[[{"a":"x","ab":1},{"a":"y","ab":2}]]');
+%!test
 %! ## A PATHS cell holding a character matrix: Octave's conversion warns
 %! ## and takes its first row.
 %! warning ("off", "all", "local");
