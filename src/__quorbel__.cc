@@ -1319,6 +1319,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! s.("a<b\"\\") = 'x';
 %! assert (__quorbel__ (s), '{"a\u003cb\"\\":"x"}');
 %!test
+%! ## Keys are escaped as strings are, in a scalar struct and in a struct
+%! ## array, whose keys are written once for all its elements; as the
+%! ## first key and after a comma.
+%! keys = {'a<b', 'a\u003cb'; '</script>', '\u003c/script>'; '<!--', '\u003c!--';
+%!         char([226 128 168]), '\u2028'; char([226 128 169]), '\u2029';
+%!         char([0 31 10 127]), ['\u0000\u001f\n' char(127)]; '"\', '\"\\'};
+%! for k = 1:rows (keys)
+%!   s = struct (keys{k,1}, 1);
+%!   assert (__quorbel__ (s), ['{"' keys{k,2} '":1}']);
+%!   assert (__quorbel__ ([s s]), ['[{"' keys{k,2} '":1},{"' keys{k,2} '":1}]']);
+%!   s = struct ('p', 0, keys{k,1}, 1);
+%!   assert (__quorbel__ (s), ['{"p":0,"' keys{k,2} '":1}']);
+%!   assert (__quorbel__ ([s; s]), ['[{"p":0,"' keys{k,2} '":1},{"p":0,"' keys{k,2} '":1}]']);
+%! endfor
+%!test
 %! s(3).a = 'z';
 %! s(1).a = 'x';
 %! assert (__quorbel__ (s), '[{"a":"x"},{"a":[]},{"a":"z"}]');
