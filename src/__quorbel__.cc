@@ -106,6 +106,53 @@
 // std::string_view of the path buffer, without building a string.
 typedef std::set<std::string, std::less<>> path_set;
 
+// Skip, from I on, the whole blocks of sixteen bytes of S[0..N) that hold
+// none of the bytes that encode_string must look at: those below 0x20,
+// quotation mark, backslash, "<" and 0xE2, whose escape[] entry is not 0.
+// Return the index of the first such byte, or where the last part of
+// fewer than sixteen bytes begins, which the byte loop finishes.  The same
+// as this loop over encode_string's escape table:
+//
+//   const std::size_t end = n - (n - i) % 16;
+//   while (i < end && escape[s[i]] == 0)
+//     i++;
+//   return i;
+
+#if defined (QUORBEL_USE_SSE2)
+
+static inline std::size_t
+skip_blocks (const unsigned char *s, std::size_t i, std::size_t n)
+{
+  while (i + 16 <= n)
+    {
+      const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i *> (s + i));
+      const __m128i control = _mm_cmpeq_epi8 (_mm_max_epu8 (b, _mm_set1_epi8 (0x1F)),
+                                              _mm_set1_epi8 (0x1F));
+      const __m128i special
+        = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('"')),
+                                      _mm_cmpeq_epi8 (b, _mm_set1_epi8 ('\\'))),
+                        _mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('<')),
+                                      _mm_cmpeq_epi8 (b, _mm_set1_epi8 (char (0xE2)))));
+      const int mask = _mm_movemask_epi8 (_mm_or_si128 (control, special));
+      if (mask != 0)
+        return i + __builtin_ctz (mask);
+      i += 16;
+    }
+  return i;
+}
+
+#else
+
+// Without SSE2 no block is skipped: the byte loop looks at every byte.
+
+static inline std::size_t
+skip_blocks (const unsigned char *, std::size_t i, std::size_t)
+{
+  return i;
+}
+
+#endif
+
 // Append the JSON string for TEXT: quoted, with control bytes, quotation
 // mark, backslash, "<" and the separators U+2028 and U+2029 escaped.  Every
 // other byte, 0x80 and above included, is copied as it is.
@@ -174,31 +221,10 @@ encode_string (std::string& json, std::string_view text)
   std::size_t i = 0;
   while (i < n)
     {
-#if defined (QUORBEL_USE_SSE2)
-      // Skip sixteen bytes at a time while none of them is below 0x20, a
-      // quotation mark, a backslash, "<" or 0xE2.  The same as stepping
-      // over bytes whose escape[] entry is 0.
-      while (i + 16 <= n)
-        {
-          const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i *> (s + i));
-          const __m128i control = _mm_cmpeq_epi8 (_mm_max_epu8 (b, _mm_set1_epi8 (0x1F)),
-                                                  _mm_set1_epi8 (0x1F));
-          const __m128i special
-            = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('"')),
-                                          _mm_cmpeq_epi8 (b, _mm_set1_epi8 ('\\'))),
-                            _mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('<')),
-                                          _mm_cmpeq_epi8 (b, _mm_set1_epi8 (char (0xE2)))));
-          const int mask = _mm_movemask_epi8 (_mm_or_si128 (control, special));
-          if (mask != 0)
-            {
-              i += __builtin_ctz (mask);
-              break;
-            }
-          i += 16;
-        }
+      // With SSE2, whole blocks of sixteen bytes with none to look at.
+      i = skip_blocks (s, i, n);
       if (i >= n)
         break;
-#endif
 
       const char e = escape[s[i]];
       if (e == 0)
