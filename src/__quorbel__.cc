@@ -19,6 +19,16 @@
 
 // __quorbel__: write one Octave value as compact JSON text that is safe
 // inside an HTML script element.
+//
+// The build choices come first, below the includes; then the rooms, in
+// this order:
+//
+//   strings                encode_string, with its SSE2 scan
+//   numbers                tidy, the digit words and the number writer
+//   elements               booleans, integers and reals, alone or in vectors
+//   containers and frames  structs and cells, written from a stack of frames
+//   the entry point        __quorbel__ itself
+//   the built-in tests     the %! blocks at the end of the file
 
 #include <algorithm>
 #include <charconv>
@@ -31,6 +41,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+//// Build choices
 
 // Every choice between builds is made here, once, from the build's
 // switches and the compiler's own macros.  The code below tests only the
@@ -102,9 +114,7 @@
 #include <octave/ov-str-mat.h>
 #include <octave/ov-struct.h>
 
-// The forced-array paths.  std::less<> lets the set be searched with a
-// std::string_view of the path buffer, without building a string.
-typedef std::set<std::string, std::less<>> path_set;
+//// Strings
 
 // Skip, from I on, the whole blocks of sixteen bytes of S[0..N) that hold
 // none of the bytes that encode_string must look at: those below 0x20,
@@ -268,6 +278,8 @@ encode_string (std::string& json, std::string_view text)
   json.push_back ('"');
 }
 
+//// Numbers
+
 // Rewrite the exponent of %g text without its plus sign and without
 // leading zeros: "1e+20" -> "1e20", "1.5e-07" -> "1.5e-7", "1e+00" -> "1e0".
 // Text without an exponent ("123.5", "-0") is returned as it is.
@@ -357,6 +369,8 @@ static inline void
 store_words (char *p, const std::uint64_t *words, int count)
 {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  // Never compiled on amd64, nor on any other little-endian machine: only
+  // make check-arches, which runs the suites on s390x, can see a fault here.
   for (int w = 0; w < count; w++)
     {
       const std::uint64_t swapped = __builtin_bswap64 (words[w]);
@@ -751,6 +765,8 @@ number_text (char *buf, T x)
 
 #endif
 
+//// Elements
+
 // Vectors only: at most two dimensions, and not two or more rows together
 // with two or more columns.  The element count is never looked at, so a
 // 1-by-1-by-0 value is refused too.
@@ -910,6 +926,12 @@ encode_numeric (std::string& json, const octave_value& value, bool forced)
     json.push_back (']');
 }
 
+//// Containers and frames
+
+// The forced-array paths.  std::less<> lets the set be searched with a
+// std::string_view of the path buffer, without building a string.
+typedef std::set<std::string, std::less<>> path_set;
+
 // The field names of MAP (an octave_scalar_map or octave_map) in stored
 // order, read where MAP keeps them: fieldnames () would copy each one.
 
@@ -942,9 +964,7 @@ struct array_fields
   std::vector<std::string> key_text;
 };
 
-// One struct array or cell array whose elements are being written.  The
-// encoder keeps these on a stack of its own instead of the call stack, so
-// that no depth of nesting that Octave can build exhausts the call stack.
+// One struct array or cell array whose elements are being written.
 
 struct frame
 {
@@ -965,9 +985,12 @@ struct frame
   std::variant<std::monostate, scalar_fields, array_fields> data;
 };
 
-// The stack of frames.  A frame that is popped is kept for the next push
-// at its depth, with the room its vectors have, so that the sibling
-// structs of a configuration do not allocate their field tables anew.
+// The stack of frames, on which encode keeps the structs and cells that
+// it is inside, in place of the call stack: it lets the module write any
+// depth of nesting that Octave holds, where plain recursion would overflow
+// the call stack.  A frame that is popped is kept for the next push at its
+// depth, with the room its vectors have, so that the sibling structs of a
+// configuration do not allocate their field tables anew.
 
 class frame_stack
 {
@@ -1288,6 +1311,8 @@ encode (std::string& json, const octave_value& value, const std::string& path,
     }
 }
 
+//// The entry point
+
 DEFUN_DLD (__quorbel__, args, nargout,
            R"doc(-*- texinfo -*-
  @deftypefn  {} {@var{json} =} __quorbel__ (@var{value})
@@ -1331,6 +1356,8 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 
   return ovl (octave_value (text, '\''));
 }
+//// The built-in tests
+
 
 /*
 ## Help text
