@@ -477,12 +477,10 @@ number_text (char *buf, T x)
 // The shortest digits, from Dragonbox or std::to_chars, laid out as the
 // precision search would write them.
 
-// The precision search with std::to_chars and std::from_chars, which
-// write and read as snprintf and strtod do in the C locale, whatever the
-// locale of the process is: format X as %.*g at each precision in turn and
-// keep the first text that reads back exactly.  A single is formatted as
-// a double and read back as a single.  The text, at most 24 bytes, is
-// written at BUF, and its end is returned.
+// The same precision search as the literal one above, made with
+// std::to_chars and std::from_chars, which write and read as snprintf and
+// strtod do in the C locale, whatever the locale of the process is.
+// number_text leaves it the subnormals and some powers of two.
 
 template <typename T>
 static char *
