@@ -140,6 +140,7 @@ EXHAUSTIVE_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" CHUNK_BITS="$(CHUNK_BITS)"
   DOUBLES="$(DOUBLES)" SHOW="$(SHOW)"
 
 check-exhaustive: deps all fallback search oracle
+	$(MAKE) build/exhaustive/wrong/__quorbel__.oct
 	$(EXHAUSTIVE_SETTINGS) WRITERS="$(EXHAUSTIVE_WRITERS)" test/exhaustive/run
 .PHONY: check-exhaustive
 
