@@ -150,7 +150,7 @@ check-exhaustive-selftest: deps all fallback search oracle build/exhaustive/wron
 	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest
 
-build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc
+build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc test/oracle/literal_search.h
 	@mkdir -p $(@D)
 	mkoctfile -Wall -Wextra -o $@ $<
 

@@ -70,6 +70,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../oracle/literal_search.h"
+
 namespace
 {
   // ------------------------------------------------------------------
@@ -1577,31 +1579,6 @@ namespace
     out.push_back ('"');
   }
 
-  // The first of the precisions 15, 16, 17 (singles: 6 to 9) whose text
-  // reads back as the same number, with the exponent's plus sign and
-  // leading zeros dropped: 1e+20 is 1e20, 1.5e-07 is 1.5e-7.
-
-  std::string
-  model_number (double x, bool single)
-  {
-    char buf[40];
-    const int last = single ? 9 : 17;
-    for (int p = single ? 6 : 15; ; p++)
-      {
-        std::snprintf (buf, sizeof (buf), "%.*g", p, x);
-        if (p == last)
-          break;
-        if (single ? std::strtof (buf, nullptr) == float (x)
-                   : std::strtod (buf, nullptr) == x)
-          break;
-      }
-    std::string s (buf);
-    const std::size_t e = s.find ('e');
-    if (e != std::string::npos)
-      s = s.substr (0, e + 1) + std::to_string (std::atoi (s.c_str () + e + 1));
-    return s;
-  }
-
   void
   model_element (std::string& out, const node& v, std::size_t k)
   {
@@ -1619,10 +1596,10 @@ namespace
         out += std::to_string (v.u[k]);
         return;
       case num_class::single:
-        out += std::isfinite (v.f[k]) ? model_number (v.f[k], true) : "null";
+        out += std::isfinite (v.f[k]) ? literal_search::single_text (v.f[k]) : "null";
         return;
       case num_class::dbl:
-        out += std::isfinite (v.d[k]) ? model_number (v.d[k], false) : "null";
+        out += std::isfinite (v.d[k]) ? literal_search::double_text (v.d[k]) : "null";
         return;
       }
   }
@@ -1773,14 +1750,7 @@ namespace
       }
     if (std::isinf (x))
       return x < 0 ? "-Inf" : "Inf";
-    char b[40];
-    for (int p = 1; p <= 17; p++)
-      {
-        std::snprintf (b, sizeof (b), "%.*g", p, x);
-        if (std::strtod (b, nullptr) == x)
-          break;
-      }
-    return b;
+    return literal_search::first_exact (x, 1, 17);
   }
 
   std::string
@@ -1796,14 +1766,7 @@ namespace
       }
     if (std::isinf (x))
       return x < 0 ? "-Inf" : "Inf";
-    char b[40];
-    for (int p = 1; p <= 9; p++)
-      {
-        std::snprintf (b, sizeof (b), "%.*g", p, double (x));
-        if (std::strtof (b, nullptr) == x)
-          break;
-      }
-    return b;
+    return literal_search::first_exact (x, 1, 9);
   }
 
   const char *
