@@ -257,7 +257,6 @@ namespace fuzz
         }
       return true;
     }
-
   }
 
   std::string

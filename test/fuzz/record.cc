@@ -47,9 +47,6 @@ namespace fuzz
     return r + "\"";
   }
 
-  // A written text in a record: printable ASCII as it is, other bytes as
-  // \xHH, and a backslash that comes before an x as \x5c, so that every
-  // \x in the record is one byte and JSON's own escapes read as written.
   std::string
   record_text (const std::string& s)
   {
