@@ -5,7 +5,8 @@
 #                      and a Chart.js page with its picture, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make check         install what is missing, build, run every test
-#   make search        the literal-search build, build/search
+#   make fallback, make search, make sanitize
+#                      the other builds, in build/ (the variant list below)
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
@@ -32,22 +33,43 @@ DEPS_GROUPS ?= check
 deps:
 	@tools/deps $(DEPS_GROUPS)
 
-# The portable build, beside the main one, so that the tests run against
-# both: std::to_chars in place of Dragonbox, and the string escaper
-# without its SSE2 scan.
-fallback:
-	@mkdir -p build/fallback
-	cp -p src/__quorbel__.cc src/Makefile build/fallback/
-	$(MAKE) -C build/fallback DRAGONBOX=no SSE2=no
+# The builds beside the main one in src/, each in build/NAME, made from
+# src/ by src/Makefile's OUT= without a copy of the source.  Each variant
+# is written once here, with its switches; test/suites says which suites
+# run on which.  They do not depend on each other, so make -j builds them
+# side by side.
+#
+#   fallback           std::to_chars in place of Dragonbox, and the string
+#                      escaper without its SSE2 scan: the portable build
+#   search             every number by snprintf and strtod or strtof, as
+#                      where the standard library has no floating-point
+#                      std::to_chars
+#   sanitize, sanitize-fallback, sanitize-search
+#                      the three under AddressSanitizer and UBSan (below)
+#   fuzz               the module of the fuzzer, in build/fuzz/module
+VARIANTS := fallback search sanitize sanitize-fallback sanitize-search fuzz
 
-# The literal-search build, beside the main one: every number written by
-# snprintf and strtod or strtof, as where the standard library has no
-# floating-point std::to_chars.
-search:
-	@mkdir -p build/search
-	cp -p src/__quorbel__.cc src/Makefile build/search/
-	$(MAKE) -C build/search NUMBERS=search
-.PHONY: search
+fallback_SWITCHES = DRAGONBOX=no SSE2=no
+search_SWITCHES = NUMBERS=search
+sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+fuzz_SWITCHES = MKOCTFILE='$(FUZZ_MKOCTFILE)'
+fuzz_OUT := build/fuzz/module
+
+# build-NAME makes variant NAME alone; NAME may take more with it.
+$(VARIANTS:%=build-%):
+	@$(MAKE) --no-print-directory -C src \
+	  OUT=$(CURDIR)/$(or $($(@:build-%=%)_OUT),build/$(@:build-%=%)) $($(@:build-%=%)_SWITCHES)
+
+$(filter-out sanitize,$(VARIANTS)): %: build-%
+
+.PHONY: $(VARIANTS) $(VARIANTS:%=build-%)
+
+# $(call after_deps,GROUP,TARGETS): tools/deps for GROUP, then TARGETS in
+# a make of their own, so that make -j never builds before deps has
+# installed Octave.
+after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(2)
 
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
@@ -83,16 +105,20 @@ doc-chart: demo
 	cp build/demo/chart.png doc/chart.png
 .PHONY: doc-chart
 
+# The builds that make check runs suites on come from test/suites: those
+# that run here (the sanitize builds need g++'s libasan, and are skipped
+# under emulation).
 check:
-	@tools/deps check
-	$(MAKE) all fallback search oracle dist
+	@$(call after_deps,check,all oracle dist $$(test/run --builds check | sed 's/^/build-/'))
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
-check-memory: deps all oracle
-	test/run memory memory-selftest
+check-memory:
+	@$(call after_deps,check,all fallback search oracle)
+	test/run memory memory-fallback memory-search memory-selftest
 
-check-long: deps all fallback search oracle
+check-long:
+	@$(call after_deps,check,all fallback search oracle)
 	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback numbers-search
 
 # The module under AddressSanitizer and UndefinedBehaviorSanitizer, in
@@ -108,25 +134,22 @@ SANITIZE_FLAGS := -g -O2 -fsanitize=address,undefined,float-cast-overflow \
 SANITIZE_MKOCTFILE := env CXX=g++ "CXXFLAGS=$(SANITIZE_FLAGS)" \
                       "LDFLAGS=$(SANITIZE_FLAGS)" mkoctfile
 
-sanitize: build/sanitize/faulty.oct
-	@mkdir -p build/sanitize build/sanitize-fallback build/sanitize-search
-	cp -p src/__quorbel__.cc src/Makefile build/sanitize/
-	cp -p src/__quorbel__.cc src/Makefile build/sanitize-fallback/
-	cp -p src/__quorbel__.cc src/Makefile build/sanitize-search/
-	$(MAKE) -C build/sanitize MKOCTFILE='$(SANITIZE_MKOCTFILE)'
-	$(MAKE) -C build/sanitize-fallback DRAGONBOX=no SSE2=no MKOCTFILE='$(SANITIZE_MKOCTFILE)'
-	$(MAKE) -C build/sanitize-search NUMBERS=search MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+sanitize: build-sanitize build-sanitize-fallback build-sanitize-search
+
+# The faulty oct-file of the sanitizers' self-test comes with their main
+# build.
+build-sanitize: build/sanitize/faulty.oct
 
 build/sanitize/faulty.oct: test/sanitize/faulty.cc Makefile
 	@mkdir -p build/sanitize
 	$(SANITIZE_MKOCTFILE) -Wall -Wextra -o $@ $<
 
-# Not part of check: the deep cases alone take over ten minutes under ASan.
-check-sanitize: deps sanitize oracle
-	test/run sanitize-selftest sanitize-bist sanitize-bist-fallback sanitize-bist-search \
-	         sanitize-objects sanitize-property sanitize-property-fallback \
-	         sanitize-property-search sanitize-numbers sanitize-numbers-fallback \
-	         sanitize-numbers-search sanitize-locale sanitize-locale-search sanitize-deep
+# Every suite of test/suites on the sanitize builds, the full cells too.
+# Not part of check as a whole: the deep cases alone take over ten
+# minutes under ASan.
+check-sanitize:
+	@$(call after_deps,check,sanitize oracle)
+	test/run sanitize-selftest $$(test/run --list all sanitize sanitize-fallback sanitize-search)
 
 .PHONY: sanitize check-sanitize
 
@@ -139,14 +162,16 @@ EXHAUSTIVE_WRITERS := src build/fallback build/search
 EXHAUSTIVE_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" CHUNK_BITS="$(CHUNK_BITS)" \
   DOUBLES="$(DOUBLES)" SHOW="$(SHOW)"
 
-check-exhaustive: deps all fallback search oracle
+check-exhaustive:
+	@$(call after_deps,check,all fallback search oracle build/exhaustive/wrong/__quorbel__.oct)
 	$(EXHAUSTIVE_SETTINGS) WRITERS="$(EXHAUSTIVE_WRITERS)" test/exhaustive/run
 .PHONY: check-exhaustive
 
 # The same machinery on a small range with a writer that has planted
 # faults, and with workers that compare too few values or stop with an
 # error: each must be found.
-check-exhaustive-selftest: deps all fallback search oracle build/exhaustive/wrong/__quorbel__.oct
+check-exhaustive-selftest:
+	@$(call after_deps,check,all fallback search oracle build/exhaustive/wrong/__quorbel__.oct)
 	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest
 
@@ -178,13 +203,8 @@ dist:
 
 # The Debian package octave-quorbel, built with dh-octave in build/deb
 # (the source package too), from make dist's tarball as the orig tarball
-# and this folder's debian/, then checked with lintian: any error or
-# warning that debian/ does not override stops it.  lintian exits 2 on
-# those (--fail-on; with --show-overrides, lintian 2.116 would count the
-# overridden ones too) and 1 when it could not check at all; the tags are
-# also read from its output, which is kept in build/deb/lintian.log, with
-# the verdict ("clean", or the tags) in build/deb/lintian.result for
-# tools/check-deb.
+# and this folder's debian/, then checked with lintian (tools/lintian-check):
+# any error or warning that debian/ does not override stops it.
 DEB_DIR := build/deb
 
 deb:
@@ -195,17 +215,7 @@ deb:
 	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	cp -R debian $(DEB_DIR)/$(DIST)/
 	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc
-	@rc=0; lintian --fail-on error,warning --display-info --pedantic \
-	   $(DEB_DIR)/*.changes > $(DEB_DIR)/lintian.log 2>&1 || rc=$$?; \
-	 cat $(DEB_DIR)/lintian.log; \
-	 if [ $$rc -ne 0 ] && [ $$rc -ne 2 ]; then echo "lintian failed" > $(DEB_DIR)/lintian.result; \
-	   echo "deb: lintian could not check the packages (exit $$rc)"; exit 1; fi; \
-	 tags=$$(sed -n 's/^\([EW]\): [^:]*: \([^ ]*\).*/\1:\2/p' $(DEB_DIR)/lintian.log \
-	         | sort -u | tr '\n' ' ' | sed 's/ $$//'); \
-	 [ -n "$$tags" ] || [ $$rc -eq 0 ] || tags="exit-2-without-tags"; \
-	 echo "$${tags:-clean}" > $(DEB_DIR)/lintian.result; \
-	 if [ -n "$$tags" ]; then echo "deb: lintian: $$tags"; exit 1; fi; \
-	 echo "deb: lintian: no errors or warnings that debian/ does not override"
+	tools/lintian-check $(DEB_DIR)
 	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
 
 # The Debian changelog cannot read DESCRIPTION: its upstream version (the
@@ -246,14 +256,12 @@ FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 1
 FUZZ_SANITIZE := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
 
-fuzz-build: DEPS_GROUPS := fuzz
-fuzz-build: deps
-	@mkdir -p build/fuzz/module
-	cp -p src/__quorbel__.cc src/Makefile build/fuzz/module/
-	env CXX=clang++ CXXLD=clang++ \
-	  CXXFLAGS="-g -O1 -fno-omit-frame-pointer $(FUZZ_SANITIZE)" \
-	  LDFLAGS="-shared -Wl,-Bsymbolic $(FUZZ_SANITIZE)" \
-	  $(MAKE) -C build/fuzz/module
+FUZZ_MKOCTFILE := env CXX=clang++ CXXLD=clang++ \
+  "CXXFLAGS=-g -O1 -fno-omit-frame-pointer $(FUZZ_SANITIZE)" \
+  "LDFLAGS=-shared -Wl,-Bsymbolic $(FUZZ_SANITIZE)" mkoctfile
+
+fuzz-build:
+	@$(call after_deps,fuzz,fuzz)
 	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
 
 fuzz: fuzz-build

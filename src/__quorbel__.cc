@@ -1319,6 +1319,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! s.("a<b\"\\") = 'x';
 %! assert (__quorbel__ (s), '{"a\u003cb\"\\":"x"}');
 %!test
+%! ## Keys are escaped as strings are, in a scalar struct and in a struct
+%! ## array, whose keys are written once for all its elements; as the
+%! ## first key and after a comma.
+%! keys = {'a<b', 'a\u003cb'; '</script>', '\u003c/script>'; '<!--', '\u003c!--';
+%!         char([226 128 168]), '\u2028'; char([226 128 169]), '\u2029';
+%!         char([0 31 10 127]), ['\u0000\u001f\n' char(127)]; '"\', '\"\\'};
+%! for k = 1:rows (keys)
+%!   s = struct (keys{k,1}, 1);
+%!   assert (__quorbel__ (s), ['{"' keys{k,2} '":1}']);
+%!   assert (__quorbel__ ([s s]), ['[{"' keys{k,2} '":1},{"' keys{k,2} '":1}]']);
+%!   s = struct ('p', 0, keys{k,1}, 1);
+%!   assert (__quorbel__ (s), ['{"p":0,"' keys{k,2} '":1}']);
+%!   assert (__quorbel__ ([s; s]), ['[{"p":0,"' keys{k,2} '":1},{"p":0,"' keys{k,2} '":1}]']);
+%! endfor
+%!test
 %! s(3).a = 'z';
 %! s(1).a = 'x';
 %! assert (__quorbel__ (s), '[{"a":"x"},{"a":[]},{"a":"z"}]');
@@ -1436,6 +1451,32 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! assert (__quorbel__ (s, {'ab.c'}), '{"a":{"c":"x"},"ab":{"c":["y"]},"b":[{"c":"z"}]}');
 %! assert (__quorbel__ (s, {'a.c', 'a-c', 'a/c'}), '{"a":{"c":["x"]},"ab":{"c":"y"},"b":[{"c":"z"}]}');
 %! assert (__quorbel__ (s, {'b.c', ''}), '[{"a":{"c":"x"},"ab":{"c":"y"},"b":[{"c":["z"]}]}]');
+%!test
+%! ## A path is forced only when it is the whole of a given one: not when
+%! ## it begins a given path (a full stop or more letters added), nor when
+%! ## a given path begins it (the path cut short).
+%! s.a = 'x';
+%! s.ab = 5;
+%! s.b.c = true;
+%! s.b.cd = struct ('e', 'w');
+%! cases = {
+%!   {'a'},                         '{"a":["x"],"ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'ab'},                        '{"a":"x","ab":[5],"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'b.c'},                       '{"a":"x","ab":5,"b":{"c":[true],"cd":{"e":"w"}}}'
+%!   {'b.cd'},                      '{"a":"x","ab":5,"b":{"c":true,"cd":[{"e":"w"}]}}'
+%!   {'b', 'b.c'},                  '{"a":"x","ab":5,"b":[{"c":[true],"cd":{"e":"w"}}]}'
+%!   {'b.cd.e'},                    '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":["w"]}}}'
+%!   {'b', 'b.cd.e'},               '{"a":"x","ab":5,"b":[{"c":true,"cd":{"e":["w"]}}]}'
+%!   {'a.', 'b.', 'b.c.', 'b.cd.'}, '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'a ', 'ab.', 'b.c ', 'b.cde'}, '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'', 'b.c'},                   '[{"a":"x","ab":5,"b":{"c":[true],"cd":{"e":"w"}}}]'};
+%! for k = 1:rows (cases)
+%!   assert (__quorbel__ (s, cases{k,1}), cases{k,2});
+%! endfor
+%! t = struct ('a', {'x', 'y'}, 'ab', {1, 2});
+%! assert (__quorbel__ (t, {'a'}), '[{"a":["x"],"ab":1},{"a":["y"],"ab":2}]');
+%! assert (__quorbel__ (t, {'ab'}), '[{"a":"x","ab":[1]},{"a":"y","ab":[2]}]');
+%! assert (__quorbel__ ({t}, {'a.'}), '[[{"a":"x","ab":1},{"a":"y","ab":2}]]');
 %!test
 %! ## A PATHS cell holding a character matrix: Octave's conversion warns
 %! ## and takes its first row.
