@@ -207,22 +207,6 @@ namespace fuzz
     // ------------------------------------------------------------------
     // Comparing the parsed text with the model.
 
-    std::string
-    show (const std::string& s)
-    {
-      std::string r;
-      for (unsigned char c : s)
-        if (c >= 0x20 && c < 0x7F && c != '\\')
-          r.push_back (char (c));
-        else
-          {
-            char b[8];
-            std::snprintf (b, sizeof (b), "\\x%02x", c);
-            r += b;
-          }
-      return r;
-    }
-
     class comparer
     {
     public:
@@ -312,7 +296,7 @@ namespace fuzz
     {
       const bool forced = ! in_cell && m_paths.count (path) > 0;
       // Made only for a message: this runs once per level of nesting.
-      auto where = [&path] (void) { return " at path '" + show (path) + "'"; };
+      auto where = [&path] (void) { return " at path '" + record_text (path) + "'"; };
 
       switch (v.kind)
         {
@@ -336,8 +320,8 @@ namespace fuzz
                 for (std::size_t f = 0; f < nf; f++)
                   {
                     if (o.keys[f] != v.keys[f])
-                      return "field name '" + show (v.keys[f]) + "' written as '"
-                             + show (o.keys[f]) + "'" + where ();
+                      return "field name '" + record_text (v.keys[f]) + "' written as '"
+                             + record_text (o.keys[f]) + "'" + where ();
                     std::string r = compare (v.kids[i * nf + f], o.items[f],
                                              child_path (path, v.keys[f]), false);
                     if (! r.empty ())
@@ -372,7 +356,7 @@ namespace fuzz
                 s = &j.items[0];
               }
             if (s->type != jv::string_t || s->s != v.text)
-              return "string '" + show (v.text) + "' written as '" + show (s->s)
+              return "string '" + record_text (v.text) + "' written as '" + record_text (s->s)
                      + "'" + where ();
             return "";
           }
@@ -444,7 +428,7 @@ namespace fuzz
       bool refused;
       const std::string m = call_message (ovl (octave_value (c)), text, refused);
       if (refused || ! m.empty () || text != "[\"a\\u003c\",-0]")
-        return "the call after a refusal fails: " + show (m + text);
+        return "the call after a refusal fails: " + record_text (m + text);
       return "";
     }
 
@@ -479,7 +463,7 @@ namespace fuzz
       comparer c (paths);
       const std::string r = c.compare (v, parsed, "", false);
       if (! r.empty ())
-        return r + ", in the text " + show (text.substr (0, 400))
+        return r + ", in the text " + record_text (text.substr (0, 400))
                + (text.size () > 400 ? "..." : "");
       return r;
     }
@@ -574,7 +558,7 @@ namespace fuzz
       {
         if (! refused)
           return "expected the refusal '" + c.refusal + "', got "
-                 + (m.empty () ? "the text " + show (text.substr (0, 200)) : m);
+                 + (m.empty () ? "the text " + record_text (text.substr (0, 200)) : m);
         if (m != c.refusal)
           return "expected the refusal '" + c.refusal + "', got '" + m + "'";
         return check_recovered ();

@@ -37,6 +37,7 @@ namespace fuzz
   // A written text in a record: printable ASCII as it is, other bytes as
   // \xHH, and a backslash that comes before an x as \x5c, so that every
   // \x in the record is one byte and JSON's own escapes read as written.
+  // The checks' messages show texts the same way.
   std::string record_text (const std::string& s);
 
   // "2x3", "1x1x0".
