@@ -14,7 +14,7 @@
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
-#   make compare       side by side with jsonencode, for the README
+#   make compare       side by side with jsonencode (doc/bench.md), then make bench
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
 #   make check-arches  the same on every other architecture Debian ships Octave on (root)
 #   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
@@ -235,7 +235,7 @@ check-deb-version:
 bench: all
 	bench/run
 
-# The side-by-side table with jsonencode, for the README.
+# The side-by-side table with jsonencode, for doc/bench.md, then bench/run.
 compare: all
 	bench/compare
 
