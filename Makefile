@@ -175,7 +175,7 @@ check-exhaustive-selftest:
 	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest
 
-build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc
+build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc test/oracle/literal_search.h
 	@mkdir -p $(@D)
 	mkoctfile -Wall -Wextra -o $@ $<
 
