@@ -76,6 +76,12 @@ oracle:
 	@mkdir -p build/oracle
 	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
 
+# The fuzz replay program of the fuzz-replay suites, which also build it
+# when it is missing; made here beside the modules.
+replay:
+	@mkdir -p build/fuzz-replay
+	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz-replay replay
+
 # Also a page that draws a chart with Debian's Chart.js, and its picture.
 CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
 
@@ -109,7 +115,7 @@ doc-chart: demo
 # that run here (the sanitize builds need g++'s libasan, and are skipped
 # under emulation).
 check:
-	@$(call after_deps,check,all oracle dist $$(test/run --builds check | sed 's/^/build-/'))
+	@$(call after_deps,check,all oracle replay dist $$(test/run --builds check | sed 's/^/build-/'))
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
@@ -287,4 +293,4 @@ clean:
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
-.PHONY: all deps fallback oracle dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
+.PHONY: all deps fallback oracle replay dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
