@@ -45,8 +45,8 @@ this Chart.js version fails on it (see NEGATIVE).
 A Chromium that exits non-zero, crashes or times out is a failure that
 shows its exit status and standard error.  Each check line names the
 Chart.js it ran against; the count covers them all.  Chart.js 4 may be
-missing only where build/deps/not-offered (written by tools/deps) names
-npm: then a skip line says so and the other runs go on.
+missing only where tools/deps recorded that npm is not offered
+(tools/not-offered): then a skip line says so and the other runs go on.
 
 Usage: chart.py [--chart-js FILE] MODULE_DIR
   FILE, Debian's Chart.js, defaults to $QUORBEL_CHART_JS, then Debian's
@@ -74,11 +74,13 @@ import headless                      # noqa: E402
 from browser import octave_string, print_checks    # noqa: E402
 
 DEBIAN_CHART_JS = "/usr/share/javascript/chart.js/Chart.min.js"
-# The pinned Chart.js 4, as tools/fetch-chartjs unpacks it.
-PINNED_VERSION = "4.6.3"
-PINNED_CHART_JS = "build/chart.js/%s/package/dist/chart.umd.js" % PINNED_VERSION
+# The pinned Chart.js 4: its release, from the pin file that
+# tools/fetch-chartjs fetches by, and where that unpacks its browser build.
+PINNED_VERSION = re.search(r"^version (\S+)$", open(os.path.join(HERE, "chart.js.pin")).read(),
+                           re.M).group(1)
+PINNED_CHART_JS = subprocess.run([os.path.join(TOP, "tools", "fetch-chartjs"), "--path"],
+                                 check=True, capture_output=True, text=True).stdout.strip()
 # The needs that this system does not offer, one "NAME|why" a line.
-NOT_OFFERED = "build/deps/not-offered"
 # Chromium's time for one page, 10^5 points included.
 PAGE_SECONDS = 600
 KNOWN_MAJORS = (2, 3, 4)
@@ -654,14 +656,11 @@ def banner_version(path):
 
 
 def not_offered():
-    """NAME -> why, for the needs that build/deps/not-offered records."""
-    try:
-        with open(os.path.join(TOP, NOT_OFFERED), encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except FileNotFoundError:
-        return {}
+    """NAME -> why, for the needs that tools/deps recorded as not offered."""
+    out = subprocess.run([os.path.join(TOP, "tools", "not-offered")],
+                         capture_output=True, text=True, check=True).stdout
     needs = {}
-    for line in lines:
+    for line in out.splitlines():
         name, _, why = line.partition("|")
         if name.strip():
             needs[name.strip()] = why.strip()
