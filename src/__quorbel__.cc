@@ -1696,6 +1696,11 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (realmax), '1.7976931348623157e308')
 %!assert (__quorbel__ (-realmax), '-1.7976931348623157e308')
 %!assert (__quorbel__ (realmin), '2.2250738585072014e-308')
+%!test
+%! ## Blocks of 512 elements, each of the longest text, 24 bytes: the room
+%! ## reserved for a block is just enough.
+%! t = '-2.2250738585072014e-308';
+%! assert (__quorbel__ (repmat (-realmin, 1, 1100)), ['[' repmat([t ','], 1, 1099) t ']']);
 %!assert (__quorbel__ (4.94065645841247e-324), '4.94065645841247e-324')
 %!assert (__quorbel__ (eps), '2.220446049250313e-16')
 %!assert (__quorbel__ (-0), '-0')
