@@ -203,7 +203,8 @@ dist:
 # The Debian package octave-quorbel, built with dh-octave in build/deb
 # (the source package too), from make dist's tarball as the orig tarball
 # and this folder's debian/, then checked with lintian (tools/lintian-check):
-# any error or warning that debian/ does not override stops it.
+# any error or warning that debian/ does not override stops it.  The build
+# profiles, which choose the number writer, come from tools/deb-profiles.
 DEB_DIR := build/deb
 
 deb:
@@ -213,7 +214,7 @@ deb:
 	cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	cp -R debian $(DEB_DIR)/$(DIST)/
-	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc
+	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc $$($(CURDIR)/tools/deb-profiles)
 	tools/lintian-check $(DEB_DIR)
 	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
 
