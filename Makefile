@@ -240,8 +240,10 @@ compare: all
 	bench/compare
 
 # The README's two commands on fresh systems of each Debian release that
-# ships Octave; needs root.  Not part of make check.  check-arches: the
-# same on the other architectures, most of them under emulation.
+# ships Octave, and the Debian package there, built again from its .dsc
+# and in a clean room, each with the same sha256; needs root.  Not part of
+# make check.  check-arches: the README's commands on the other
+# architectures, most of them under emulation.
 check-releases:
 	tools/check-releases $(RELEASES)
 
