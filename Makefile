@@ -5,7 +5,8 @@
 #                      and a Chart.js page with its picture, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make check         install what is missing, build, run every test
-#   make search        the literal-search build, build/search
+#   make fallback, make search, make sanitize
+#                      the other builds, in build/ (the variant list below)
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
@@ -13,7 +14,7 @@
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
-#   make compare       side by side with jsonencode, for the README
+#   make compare       side by side with jsonencode (doc/bench.md), then make bench
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
 #   make check-arches  the same on every other architecture Debian ships Octave on (root)
 #   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
@@ -75,6 +76,12 @@ oracle:
 	@mkdir -p build/oracle
 	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
 
+# The fuzz replay program of the fuzz-replay suites, which also build it
+# when it is missing; made here beside the modules.
+replay:
+	@mkdir -p build/fuzz-replay
+	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz-replay replay
+
 # Also a page that draws a chart with Debian's Chart.js, and its picture.
 CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
 
@@ -108,7 +115,7 @@ doc-chart: demo
 # that run here (the sanitize builds need g++'s libasan, and are skipped
 # under emulation).
 check:
-	@$(call after_deps,check,all oracle dist $$(test/run --builds check | sed 's/^/build-/'))
+	@$(call after_deps,check,all oracle replay dist $$(test/run --builds check | sed 's/^/build-/'))
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
@@ -174,7 +181,7 @@ check-exhaustive-selftest:
 	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest
 
-build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc
+build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc test/oracle/literal_search.h
 	@mkdir -p $(@D)
 	mkoctfile -Wall -Wextra -o $@ $<
 
@@ -235,7 +242,7 @@ check-deb-version:
 bench: all
 	bench/run
 
-# The side-by-side table with jsonencode, for the README.
+# The side-by-side table with jsonencode, for doc/bench.md, then bench/run.
 compare: all
 	bench/compare
 
@@ -289,4 +296,4 @@ clean:
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
-.PHONY: all deps fallback oracle dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
+.PHONY: all deps fallback oracle replay dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean

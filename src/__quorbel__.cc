@@ -19,6 +19,16 @@
 
 // __quorbel__: write one Octave value as compact JSON text that is safe
 // inside an HTML script element.
+//
+// The build choices come first, below the includes; then the rooms, in
+// this order:
+//
+//   strings                encode_string, with its SSE2 scan
+//   numbers                tidy, the digit words and the number writer
+//   elements               booleans, integers and reals, alone or in vectors
+//   containers and frames  structs and cells, written from a stack of frames
+//   the entry point        __quorbel__ itself
+//   the built-in tests     the %! blocks at the end of the file
 
 #include <algorithm>
 #include <charconv>
@@ -32,11 +42,37 @@
 #include <variant>
 #include <vector>
 
-// The number writer.  Finite doubles and singles are laid out from their
-// shortest digits, which Dragonbox or std::to_chars finds.  Where the
-// standard library has no floating-point std::to_chars, or when the build
-// asks for it with QUORBEL_NUMBERS_SEARCH, every number is written by the
-// literal precision search instead, through snprintf and strtod or strtof.
+//// Build choices
+
+// Every choice between builds is made here, once, from the build's
+// switches and the compiler's own macros.  The code below tests only the
+// names defined here.
+//
+// QUORBEL_USE_SSE2: the string scan and the digit split use SSE2, where
+// the compiler targets it (__SSE2__, so on x86 alone), unless the build
+// asks for the plain code with QUORBEL_NO_SSE2.
+//
+// The number writer, exactly one of these three:
+//
+//   QUORBEL_LITERAL_SEARCH  every number by the literal precision search,
+//                           through snprintf and strtod or strtof: when the
+//                           build asks for it with QUORBEL_NUMBERS_SEARCH,
+//                           or the standard library has no floating-point
+//                           std::to_chars (no __cpp_lib_to_chars);
+//   QUORBEL_DRAGONBOX       the shortest digits from Dragonbox, when the
+//                           build has its headers (HAVE_DRAGONBOX);
+//   QUORBEL_TO_CHARS        the shortest digits from std::to_chars.
+//
+// The two writers of shortest digits lay the digits out as %g does.  The
+// few numbers where that layout is not the text of the precision search
+// (some powers of two, and the subnormals) take the search itself, made
+// with std::to_chars and std::from_chars.
+
+#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
+#  define QUORBEL_USE_SSE2
+#  include <emmintrin.h>
+#endif
+
 #if defined (QUORBEL_NUMBERS_SEARCH) || ! defined (__cpp_lib_to_chars)
 #  define QUORBEL_LITERAL_SEARCH
 #  include <cstdio>
@@ -44,14 +80,31 @@
 #  include <memory>
 #  include <type_traits>
 #  include <locale.h>
-#endif
-
-#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
-#  include <emmintrin.h>
-#endif
-
-#if defined (HAVE_DRAGONBOX)
+#elif defined (HAVE_DRAGONBOX)
+#  define QUORBEL_DRAGONBOX
 #  include <dragonbox/dragonbox.h>
+#else
+#  define QUORBEL_TO_CHARS
+#endif
+
+// Byte order and word size are facts of the machine, not choices; this is
+// how the code meets them.  The digit writers work on 64-bit words in
+// registers, with the first digit in the lowest byte: eight_digits and
+// sixteen_digits build them so, the count of zeros at the end of a word is
+// taken from its highest bytes (__builtin_clzll), and insert_point moves
+// the bytes after the point up by one.  The byte order of the machine
+// counts only where a word is stored, and every such store goes through
+// store_words, which puts the lowest byte first in memory: a plain copy on
+// a little-endian machine, each word byte-swapped first on a big-endian
+// one.  The word size does not count: where registers are 32 bits wide
+// (i386) the compiler keeps each word in two of them.  The SSE2 code runs
+// on x86 alone, which is little-endian, and its byte lanes are in memory
+// order.  Copying a double or a single into an integer of the same width
+// (mantissa_is_zero) reads its bits, which do not depend on byte order.
+
+#if ! defined (__BYTE_ORDER__) \
+    || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
+#  error "__quorbel__: the byte order of this machine is unknown"
 #endif
 
 #include <octave/oct.h>
@@ -61,9 +114,54 @@
 #include <octave/ov-str-mat.h>
 #include <octave/ov-struct.h>
 
-// The forced-array paths.  std::less<> lets the set be searched with a
-// std::string_view of the path buffer, without building a string.
-typedef std::set<std::string, std::less<>> path_set;
+//// Strings
+
+// Skip, from I on, the whole blocks of sixteen bytes of S[0..N) that hold
+// none of the bytes that encode_string must look at: those below 0x20,
+// quotation mark, backslash, "<" and 0xE2, whose escape[] entry is not 0.
+// Return the index of the first such byte, or where the last part of
+// fewer than sixteen bytes begins, which the byte loop finishes.  The same
+// as this loop over encode_string's escape table:
+//
+//   const std::size_t end = n - (n - i) % 16;
+//   while (i < end && escape[s[i]] == 0)
+//     i++;
+//   return i;
+
+#if defined (QUORBEL_USE_SSE2)
+
+static inline std::size_t
+skip_blocks (const unsigned char *s, std::size_t i, std::size_t n)
+{
+  while (i + 16 <= n)
+    {
+      const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i *> (s + i));
+      const __m128i control = _mm_cmpeq_epi8 (_mm_max_epu8 (b, _mm_set1_epi8 (0x1F)),
+                                              _mm_set1_epi8 (0x1F));
+      const __m128i special
+        = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('"')),
+                                      _mm_cmpeq_epi8 (b, _mm_set1_epi8 ('\\'))),
+                        _mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('<')),
+                                      _mm_cmpeq_epi8 (b, _mm_set1_epi8 (char (0xE2)))));
+      const int mask = _mm_movemask_epi8 (_mm_or_si128 (control, special));
+      if (mask != 0)
+        return i + __builtin_ctz (mask);
+      i += 16;
+    }
+  return i;
+}
+
+#else
+
+// Without SSE2 no block is skipped: the byte loop looks at every byte.
+
+static inline std::size_t
+skip_blocks (const unsigned char *, std::size_t i, std::size_t)
+{
+  return i;
+}
+
+#endif
 
 // Append the JSON string for TEXT: quoted, with control bytes, quotation
 // mark, backslash, "<" and the separators U+2028 and U+2029 escaped.  Every
@@ -133,31 +231,10 @@ encode_string (std::string& json, std::string_view text)
   std::size_t i = 0;
   while (i < n)
     {
-#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
-      // Skip sixteen bytes at a time while none of them is below 0x20, a
-      // quotation mark, a backslash, "<" or 0xE2.  The same as stepping
-      // over bytes whose escape[] entry is 0.
-      while (i + 16 <= n)
-        {
-          const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i *> (s + i));
-          const __m128i control = _mm_cmpeq_epi8 (_mm_max_epu8 (b, _mm_set1_epi8 (0x1F)),
-                                                  _mm_set1_epi8 (0x1F));
-          const __m128i special
-            = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('"')),
-                                          _mm_cmpeq_epi8 (b, _mm_set1_epi8 ('\\'))),
-                            _mm_or_si128 (_mm_cmpeq_epi8 (b, _mm_set1_epi8 ('<')),
-                                          _mm_cmpeq_epi8 (b, _mm_set1_epi8 (char (0xE2)))));
-          const int mask = _mm_movemask_epi8 (_mm_or_si128 (control, special));
-          if (mask != 0)
-            {
-              i += __builtin_ctz (mask);
-              break;
-            }
-          i += 16;
-        }
+      // With SSE2, whole blocks of sixteen bytes with none to look at.
+      i = skip_blocks (s, i, n);
       if (i >= n)
         break;
-#endif
 
       const char e = escape[s[i]];
       if (e == 0)
@@ -201,6 +278,8 @@ encode_string (std::string& json, std::string_view text)
   json.push_back ('"');
 }
 
+//// Numbers
+
 // Rewrite the exponent of %g text without its plus sign and without
 // leading zeros: "1e+20" -> "1e20", "1.5e-07" -> "1.5e-7", "1e+00" -> "1e0".
 // Text without an exponent ("123.5", "-0") is returned as it is.
@@ -227,137 +306,22 @@ tidy (const char *text)
   return s.substr (0, pos) + 'e' + sign + s.substr (digits);
 }
 
+// Write tidy (TEXT) at BUF and return the end.
+
+static inline char *
+write_tidy (char *buf, const char *text)
+{
+  const std::string s = tidy (text);
+  std::memcpy (buf, s.data (), s.size ());
+  return buf + s.size ();
+}
+
 // Precisions tried for each type: the text is the first of them that
 // reads back to the same value, and the last one always does.
 
 template <typename T> struct precisions;
 template <> struct precisions<double> { enum { first = 15, last = 17 }; };
 template <> struct precisions<float> { enum { first = 6, last = 9 }; };
-
-#if defined (QUORBEL_LITERAL_SEARCH)
-
-// The C locale, made on first use and never changed after: snprintf and
-// strtod follow the locale of the thread, which other code in the process
-// may have set to one with a decimal comma.
-
-static locale_t
-c_locale ()
-{
-  static const locale_t c = newlocale (LC_ALL_MASK, "C", locale_t (0));
-  return c;
-}
-
-#endif
-
-// The literal precision search: format X as %.*g at each precision in turn
-// and keep the first text that reads back exactly.  A single is formatted
-// as a double and read back as a single.  The text, at most 24 bytes, is
-// written at BUF, and its end is returned.
-
-template <typename T>
-static char *
-search_text (char *buf, T x)
-{
-  char text[32];
-#if defined (QUORBEL_LITERAL_SEARCH)
-  // Literal search: snprintf, then strtod or strtof, in the C locale.  The
-  // thread's own locale comes back when PREVIOUS goes out of scope.
-  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
-    previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
-  for (int p = precisions<T>::first; ; p++)
-    {
-      std::snprintf (text, sizeof (text), "%.*g", p, static_cast<double> (x));
-      if (p == precisions<T>::last)
-        break;
-      T y;
-      if constexpr (std::is_same_v<T, float>)
-        y = std::strtof (text, nullptr);
-      else
-        y = std::strtod (text, nullptr);
-      if (y == x)
-        break;
-    }
-#else
-  // The same search with std::to_chars and std::from_chars, which write
-  // and read as snprintf and strtod do in the C locale, whatever the
-  // locale of the process is.
-  for (int p = precisions<T>::first; ; p++)
-    {
-      const std::to_chars_result r
-        = std::to_chars (text, text + sizeof (text) - 1, static_cast<double> (x),
-                         std::chars_format::general, p);
-      *r.ptr = '\0';
-      if (p == precisions<T>::last)
-        break;
-      T y = 0;
-      std::from_chars (text, r.ptr, y);
-      if (y == x)
-        break;
-    }
-#endif
-
-  const std::string s = tidy (text);
-  std::memcpy (buf, s.data (), s.size ());
-  return buf + s.size ();
-}
-
-// The shortest decimal that reads back to X, a finite, positive, normal
-// value: X is close to DIGITS * 10^EXP10.  Of the shortest decimals it is
-// the closest one, ties going to even.  DIGITS may end in zeros, which the
-// caller drops: that is cheaper there than here.
-
-template <typename T>
-static void
-shortest_digits (T x, std::uint64_t& digits, int& exp10)
-{
-#if defined (QUORBEL_LITERAL_SEARCH)
-  // Not reached: number_text writes every number by the literal search.
-  static_cast<void> (x);
-  digits = 1;
-  exp10 = 0;
-#elif defined (HAVE_DRAGONBOX)
-  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore,
-                                             jkj::dragonbox::policy::trailing_zero::ignore);
-  digits = d.significand;
-  exp10 = d.exponent;
-#else
-  // std::to_chars without a precision writes the shortest digits too,
-  // here as d.ddde+XX: gather the digits, then the exponent.
-  char text[32];
-  const char *end
-    = std::to_chars (text, text + sizeof (text), x, std::chars_format::scientific).ptr;
-  const char *p = text;
-  int fraction = 0;
-  digits = *p++ - '0';
-  if (*p == '.')
-    for (p++; *p != 'e'; p++, fraction++)
-      digits = digits * 10 + (*p - '0');
-  p++;                       // the 'e'
-  const bool negative = (*p == '-');
-  p++;                       // its sign, always written
-  int e = 0;
-  std::from_chars (p, end, e);
-  exp10 = (negative ? -e : e) - fraction;
-#endif
-}
-
-// True when the stored mantissa bits of X are all zero: X is a power of two.
-
-static bool
-mantissa_is_zero (double x)
-{
-  std::uint64_t bits;
-  std::memcpy (&bits, &x, sizeof (bits));
-  return (bits & ((std::uint64_t (1) << 52) - 1)) == 0;
-}
-
-static bool
-mantissa_is_zero (float x)
-{
-  std::uint32_t bits;
-  std::memcpy (&bits, &x, sizeof (bits));
-  return (bits & ((std::uint32_t (1) << 23) - 1)) == 0;
-}
 
 // The powers of ten that fit in 64 bits, and the number of decimal digits
 // of V > 0: BITS * 1233 / 4096 is a lower bound of log10 (2^BITS), off by
@@ -380,25 +344,6 @@ digit_count (std::uint64_t v)
   return t + (v >= powers_of_ten[t]);
 }
 
-// Byte order and word size.  The digit writers below work on 64-bit words
-// in registers, with the first digit in the lowest byte: eight_digits and
-// sixteen_digits build them so, the count of zeros at the end of a word is
-// taken from its highest bytes (__builtin_clzll), and insert_point moves
-// the bytes after the point up by one.  The byte order of the machine
-// counts only where a word is stored, and every such store goes through
-// store_words, which puts the lowest byte first in memory: a plain copy on
-// a little-endian machine, each word byte-swapped first on a big-endian
-// one.  The word size does not count: where registers are 32 bits wide
-// (i386) the compiler keeps each word in two of them.  The SSE2 code runs
-// on x86 alone, which is little-endian, and its byte lanes are in memory
-// order.  Copying a double or a single into an integer of the same width
-// (mantissa_is_zero) reads its bits, which do not depend on byte order.
-
-#if ! defined (__BYTE_ORDER__) \
-    || (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__ && __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__)
-#  error "__quorbel__: the byte order of this machine is unknown"
-#endif
-
 // The eight decimal digits of V < 10^8, with leading zeros, as ASCII bytes,
 // the first digit in the lowest byte.  The halves, quarters
 // and eighths are split in parallel lanes of one 64-bit word: x / 100 is
@@ -417,52 +362,6 @@ eight_digits (std::uint32_t v)
   return x | 0x3030303030303030ull;
 }
 
-// The sixteen decimal digits of V < 10^16, with leading zeros, in WORDS,
-// each laid out as eight_digits lays it out.  The same as two
-// eight_digits (), for V / 10^8 and V % 10^8; with SSE2, both halves and
-// their four quarters are split at once, in 16-bit lanes: x / 10, x / 100
-// and x / 1000 come from multiplying by 2^16 / 10^k, then by a power of
-// two (high halves).
-
-static inline void
-sixteen_digits (std::uint64_t v, std::uint64_t words[2])
-{
-  const std::uint32_t high = v / 100000000;
-  const std::uint32_t low = v % 100000000;
-#if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
-  // HIGH and LOW in the two 64-bit lanes, each split into the 32-bit
-  // halves x / 10000 and x % 10000: x / 10000 is (x * 0xd1b71759) >> 45.
-  const __m128i both = _mm_set_epi64x (low, high);
-  const __m128i upper = _mm_srli_epi64 (_mm_mul_epu32 (both, _mm_set1_epi32 (int (0xd1b71759))), 45);
-  const __m128i lower = _mm_sub_epi32 (both, _mm_mul_epu32 (upper, _mm_set1_epi32 (10000)));
-  // The four four-digit groups as 16-bit lanes, times four, each repeated
-  // in four lanes: [g0 g0 g0 g0 g1 g1 g1 g1] and [g2 ... g3].
-  const __m128i groups = _mm_slli_epi16 (_mm_packs_epi32 (_mm_or_si128 (upper, _mm_slli_epi64 (lower, 32)),
-                                                          _mm_setzero_si128 ()), 2);
-  const __m128i pairs = _mm_unpacklo_epi16 (groups, groups);
-  const __m128i divide = _mm_setr_epi16 (8389, 5243, 13108, short (32768),
-                                         8389, 5243, 13108, short (32768));
-  const __m128i scale = _mm_setr_epi16 (1 << 7, 1 << 11, 1 << 13, short (1 << 15),
-                                        1 << 7, 1 << 11, 1 << 13, short (1 << 15));
-  auto digits = [&divide, &scale] (__m128i g)
-  {
-    // [a ab abc abcd e ef efg efgh], then each minus ten times the one
-    // before it: [a b c d e f g h].
-    const __m128i prefixes = _mm_mulhi_epu16 (_mm_mulhi_epu16 (g, divide), scale);
-    const __m128i tens = _mm_slli_epi64 (_mm_mullo_epi16 (prefixes, _mm_set1_epi16 (10)), 16);
-    return _mm_sub_epi16 (prefixes, tens);
-  };
-  const __m128i ascii
-    = _mm_add_epi8 (_mm_packus_epi16 (digits (_mm_unpacklo_epi32 (pairs, pairs)),
-                                      digits (_mm_unpackhi_epi32 (pairs, pairs))),
-                    _mm_set1_epi8 ('0'));
-  _mm_storeu_si128 (reinterpret_cast<__m128i *> (words), ascii);
-#else
-  words[0] = eight_digits (high);
-  words[1] = eight_digits (low);
-#endif
-}
-
 // Store the COUNT digit words at WORDS at P, in the order of their digits:
 // each word's lowest byte first.
 
@@ -470,6 +369,8 @@ static inline void
 store_words (char *p, const std::uint64_t *words, int count)
 {
 #if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  // Never compiled on amd64, nor on any other little-endian machine: only
+  // make check-arches, which runs the suites on s390x, can see a fault here.
   for (int w = 0; w < count; w++)
     {
       const std::uint64_t swapped = __builtin_bswap64 (words[w]);
@@ -514,6 +415,193 @@ write_digits (char *o, std::uint64_t v, int n)
   return end;
 }
 
+#if defined (QUORBEL_LITERAL_SEARCH)
+
+// The literal search: every number by snprintf, then strtod or strtof.
+
+// The C locale, made on first use and never changed after: snprintf and
+// strtod follow the locale of the thread, which other code in the process
+// may have set to one with a decimal comma.
+
+static locale_t
+c_locale ()
+{
+  static const locale_t c = newlocale (LC_ALL_MASK, "C", locale_t (0));
+  return c;
+}
+
+// The literal precision search: format X as %.*g at each precision in turn
+// and keep the first text that reads back exactly.  A single is formatted
+// as a double and read back as a single.  The text, at most 24 bytes, is
+// written at BUF, and its end is returned.
+
+template <typename T>
+static char *
+search_text (char *buf, T x)
+{
+  char text[32];
+  // snprintf, then strtod or strtof, in the C locale.  The thread's own
+  // locale comes back when PREVIOUS goes out of scope.
+  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
+    previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
+  for (int p = precisions<T>::first; ; p++)
+    {
+      std::snprintf (text, sizeof (text), "%.*g", p, static_cast<double> (x));
+      if (p == precisions<T>::last)
+        break;
+      T y;
+      if constexpr (std::is_same_v<T, float>)
+        y = std::strtof (text, nullptr);
+      else
+        y = std::strtod (text, nullptr);
+      if (y == x)
+        break;
+    }
+  return write_tidy (buf, text);
+}
+
+// Write finite X as JSON number text at BUF and return the end of the
+// text, every number by the literal search, zero included.  The longest
+// text is 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a
+// single.
+
+template <typename T>
+static char *
+number_text (char *buf, T x)
+{
+  return search_text (buf, x);
+}
+
+#else
+
+// The shortest digits, from Dragonbox or std::to_chars, laid out as the
+// precision search would write them.
+
+// The same precision search as the literal one above, made with
+// std::to_chars and std::from_chars, which write and read as snprintf and
+// strtod do in the C locale, whatever the locale of the process is.
+// number_text leaves it the subnormals and some powers of two.
+
+template <typename T>
+static char *
+search_text (char *buf, T x)
+{
+  char text[32];
+  for (int p = precisions<T>::first; ; p++)
+    {
+      const std::to_chars_result r
+        = std::to_chars (text, text + sizeof (text) - 1, static_cast<double> (x),
+                         std::chars_format::general, p);
+      *r.ptr = '\0';
+      if (p == precisions<T>::last)
+        break;
+      T y = 0;
+      std::from_chars (text, r.ptr, y);
+      if (y == x)
+        break;
+    }
+  return write_tidy (buf, text);
+}
+
+// The shortest decimal that reads back to X, a finite, positive, normal
+// value: X is close to DIGITS * 10^EXP10.  Of the shortest decimals it is
+// the closest one, ties going to even.  DIGITS may end in zeros, which the
+// caller drops: that is cheaper there than here.
+
+template <typename T>
+static void
+shortest_digits (T x, std::uint64_t& digits, int& exp10)
+{
+#if defined (QUORBEL_DRAGONBOX)
+  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore,
+                                             jkj::dragonbox::policy::trailing_zero::ignore);
+  digits = d.significand;
+  exp10 = d.exponent;
+#elif defined (QUORBEL_TO_CHARS)
+  // std::to_chars without a precision writes the shortest digits too,
+  // here as d.ddde+XX: gather the digits, then the exponent.
+  char text[32];
+  const char *end
+    = std::to_chars (text, text + sizeof (text), x, std::chars_format::scientific).ptr;
+  const char *p = text;
+  int fraction = 0;
+  digits = *p++ - '0';
+  if (*p == '.')
+    for (p++; *p != 'e'; p++, fraction++)
+      digits = digits * 10 + (*p - '0');
+  p++;                       // the 'e'
+  const bool negative = (*p == '-');
+  p++;                       // its sign, always written
+  int e = 0;
+  std::from_chars (p, end, e);
+  exp10 = (negative ? -e : e) - fraction;
+#endif
+}
+
+// True when the stored mantissa bits of X are all zero: X is a power of two.
+
+static bool
+mantissa_is_zero (double x)
+{
+  std::uint64_t bits;
+  std::memcpy (&bits, &x, sizeof (bits));
+  return (bits & ((std::uint64_t (1) << 52) - 1)) == 0;
+}
+
+static bool
+mantissa_is_zero (float x)
+{
+  std::uint32_t bits;
+  std::memcpy (&bits, &x, sizeof (bits));
+  return (bits & ((std::uint32_t (1) << 23) - 1)) == 0;
+}
+
+// The sixteen decimal digits of V < 10^16, with leading zeros, in WORDS,
+// each laid out as eight_digits lays it out.  The same as two
+// eight_digits (), for V / 10^8 and V % 10^8; with SSE2, both halves and
+// their four quarters are split at once, in 16-bit lanes: x / 10, x / 100
+// and x / 1000 come from multiplying by 2^16 / 10^k, then by a power of
+// two (high halves).
+
+static inline void
+sixteen_digits (std::uint64_t v, std::uint64_t words[2])
+{
+  const std::uint32_t high = v / 100000000;
+  const std::uint32_t low = v % 100000000;
+#if defined (QUORBEL_USE_SSE2)
+  // HIGH and LOW in the two 64-bit lanes, each split into the 32-bit
+  // halves x / 10000 and x % 10000: x / 10000 is (x * 0xd1b71759) >> 45.
+  const __m128i both = _mm_set_epi64x (low, high);
+  const __m128i upper = _mm_srli_epi64 (_mm_mul_epu32 (both, _mm_set1_epi32 (int (0xd1b71759))), 45);
+  const __m128i lower = _mm_sub_epi32 (both, _mm_mul_epu32 (upper, _mm_set1_epi32 (10000)));
+  // The four four-digit groups as 16-bit lanes, times four, each repeated
+  // in four lanes: [g0 g0 g0 g0 g1 g1 g1 g1] and [g2 ... g3].
+  const __m128i groups = _mm_slli_epi16 (_mm_packs_epi32 (_mm_or_si128 (upper, _mm_slli_epi64 (lower, 32)),
+                                                          _mm_setzero_si128 ()), 2);
+  const __m128i pairs = _mm_unpacklo_epi16 (groups, groups);
+  const __m128i divide = _mm_setr_epi16 (8389, 5243, 13108, short (32768),
+                                         8389, 5243, 13108, short (32768));
+  const __m128i scale = _mm_setr_epi16 (1 << 7, 1 << 11, 1 << 13, short (1 << 15),
+                                        1 << 7, 1 << 11, 1 << 13, short (1 << 15));
+  auto digits = [&divide, &scale] (__m128i g)
+  {
+    // [a ab abc abcd e ef efg efgh], then each minus ten times the one
+    // before it: [a b c d e f g h].
+    const __m128i prefixes = _mm_mulhi_epu16 (_mm_mulhi_epu16 (g, divide), scale);
+    const __m128i tens = _mm_slli_epi64 (_mm_mullo_epi16 (prefixes, _mm_set1_epi16 (10)), 16);
+    return _mm_sub_epi16 (prefixes, tens);
+  };
+  const __m128i ascii
+    = _mm_add_epi8 (_mm_packus_epi16 (digits (_mm_unpacklo_epi32 (pairs, pairs)),
+                                      digits (_mm_unpackhi_epi32 (pairs, pairs))),
+                    _mm_set1_epi8 ('0'));
+  _mm_storeu_si128 (reinterpret_cast<__m128i *> (words), ascii);
+#else
+  words[0] = eight_digits (high);
+  words[1] = eight_digits (low);
+#endif
+}
+
 // Write finite X as JSON number text at BUF and return the end of the
 // text; nothing past BUF + 24 is written.  The text is what the precision
 // search gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7,
@@ -527,19 +615,13 @@ write_digits (char *o, std::uint64_t v, int n)
 //
 // So the shortest digits are laid out as %g lays them out at precision
 // P = max (first, n).  Powers of two in the middle case and subnormals take
-// the literal search instead; zero is "0" or "-0".  Built with the literal
-// search alone, every number takes it.  The longest text is 24 bytes for a
-// double ("-1.2345678901234567e-308") and 15 for a single.
+// the precision search instead; zero is "0" or "-0".  The longest text is
+// 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a single.
 
 template <typename T>
 static char *
 number_text (char *buf, T x)
 {
-#if defined (QUORBEL_LITERAL_SEARCH)
-  // Literal search: every number, zero included.  The rest is not reached.
-  return search_text (buf, x);
-#endif
-
   // The most digits a shortest decimal has: 17 for doubles, 9 for singles.
   constexpr int max_digits = precisions<T>::last;
 
@@ -678,6 +760,10 @@ number_text (char *buf, T x)
   o[1 + 8 * nwords] = spill;
   return o + n + 1;
 }
+
+#endif
+
+//// Elements
 
 // Vectors only: at most two dimensions, and not two or more rows together
 // with two or more columns.  The element count is never looked at, so a
@@ -838,6 +924,12 @@ encode_numeric (std::string& json, const octave_value& value, bool forced)
     json.push_back (']');
 }
 
+//// Containers and frames
+
+// The forced-array paths.  std::less<> lets the set be searched with a
+// std::string_view of the path buffer, without building a string.
+typedef std::set<std::string, std::less<>> path_set;
+
 // The field names of MAP (an octave_scalar_map or octave_map) in stored
 // order, read where MAP keeps them: fieldnames () would copy each one.
 
@@ -870,9 +962,7 @@ struct array_fields
   std::vector<std::string> key_text;
 };
 
-// One struct array or cell array whose elements are being written.  The
-// encoder keeps these on a stack of its own instead of the call stack, so
-// that no depth of nesting that Octave can build exhausts the call stack.
+// One struct array or cell array whose elements are being written.
 
 struct frame
 {
@@ -893,9 +983,12 @@ struct frame
   std::variant<std::monostate, scalar_fields, array_fields> data;
 };
 
-// The stack of frames.  A frame that is popped is kept for the next push
-// at its depth, with the room its vectors have, so that the sibling
-// structs of a configuration do not allocate their field tables anew.
+// The stack of frames, on which encode keeps the structs and cells that
+// it is inside, in place of the call stack: it lets the module write any
+// depth of nesting that Octave holds, where plain recursion would overflow
+// the call stack.  A frame that is popped is kept for the next push at its
+// depth, with the room its vectors have, so that the sibling structs of a
+// configuration do not allocate their field tables anew.
 
 class frame_stack
 {
@@ -1216,6 +1309,8 @@ encode (std::string& json, const octave_value& value, const std::string& path,
     }
 }
 
+//// The entry point
+
 DEFUN_DLD (__quorbel__, args, nargout,
            R"doc(-*- texinfo -*-
  @deftypefn  {} {@var{json} =} __quorbel__ (@var{value})
@@ -1259,6 +1354,8 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 
   return ovl (octave_value (text, '\''));
 }
+//// The built-in tests
+
 
 /*
 ## Help text
@@ -1318,6 +1415,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! s = struct ();
 %! s.("a<b\"\\") = 'x';
 %! assert (__quorbel__ (s), '{"a\u003cb\"\\":"x"}');
+%!test
+%! ## Keys are escaped as strings are, in a scalar struct and in a struct
+%! ## array, whose keys are written once for all its elements; as the
+%! ## first key and after a comma.
+%! keys = {'a<b', 'a\u003cb'; '</script>', '\u003c/script>'; '<!--', '\u003c!--';
+%!         char([226 128 168]), '\u2028'; char([226 128 169]), '\u2029';
+%!         char([0 31 10 127]), ['\u0000\u001f\n' char(127)]; '"\', '\"\\'};
+%! for k = 1:rows (keys)
+%!   s = struct (keys{k,1}, 1);
+%!   assert (__quorbel__ (s), ['{"' keys{k,2} '":1}']);
+%!   assert (__quorbel__ ([s s]), ['[{"' keys{k,2} '":1},{"' keys{k,2} '":1}]']);
+%!   s = struct ('p', 0, keys{k,1}, 1);
+%!   assert (__quorbel__ (s), ['{"p":0,"' keys{k,2} '":1}']);
+%!   assert (__quorbel__ ([s; s]), ['[{"p":0,"' keys{k,2} '":1},{"p":0,"' keys{k,2} '":1}]']);
+%! endfor
 %!test
 %! s(3).a = 'z';
 %! s(1).a = 'x';
@@ -1436,6 +1548,32 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! assert (__quorbel__ (s, {'ab.c'}), '{"a":{"c":"x"},"ab":{"c":["y"]},"b":[{"c":"z"}]}');
 %! assert (__quorbel__ (s, {'a.c', 'a-c', 'a/c'}), '{"a":{"c":["x"]},"ab":{"c":"y"},"b":[{"c":"z"}]}');
 %! assert (__quorbel__ (s, {'b.c', ''}), '[{"a":{"c":"x"},"ab":{"c":"y"},"b":[{"c":["z"]}]}]');
+%!test
+%! ## A path is forced only when it is the whole of a given one: not when
+%! ## it begins a given path (a full stop or more letters added), nor when
+%! ## a given path begins it (the path cut short).
+%! s.a = 'x';
+%! s.ab = 5;
+%! s.b.c = true;
+%! s.b.cd = struct ('e', 'w');
+%! cases = {
+%!   {'a'},                         '{"a":["x"],"ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'ab'},                        '{"a":"x","ab":[5],"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'b.c'},                       '{"a":"x","ab":5,"b":{"c":[true],"cd":{"e":"w"}}}'
+%!   {'b.cd'},                      '{"a":"x","ab":5,"b":{"c":true,"cd":[{"e":"w"}]}}'
+%!   {'b', 'b.c'},                  '{"a":"x","ab":5,"b":[{"c":[true],"cd":{"e":"w"}}]}'
+%!   {'b.cd.e'},                    '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":["w"]}}}'
+%!   {'b', 'b.cd.e'},               '{"a":"x","ab":5,"b":[{"c":true,"cd":{"e":["w"]}}]}'
+%!   {'a.', 'b.', 'b.c.', 'b.cd.'}, '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'a ', 'ab.', 'b.c ', 'b.cde'}, '{"a":"x","ab":5,"b":{"c":true,"cd":{"e":"w"}}}'
+%!   {'', 'b.c'},                   '[{"a":"x","ab":5,"b":{"c":[true],"cd":{"e":"w"}}}]'};
+%! for k = 1:rows (cases)
+%!   assert (__quorbel__ (s, cases{k,1}), cases{k,2});
+%! endfor
+%! t = struct ('a', {'x', 'y'}, 'ab', {1, 2});
+%! assert (__quorbel__ (t, {'a'}), '[{"a":["x"],"ab":1},{"a":["y"],"ab":2}]');
+%! assert (__quorbel__ (t, {'ab'}), '[{"a":"x","ab":[1]},{"a":"y","ab":[2]}]');
+%! assert (__quorbel__ ({t}, {'a.'}), '[[{"a":"x","ab":1},{"a":"y","ab":2}]]');
 %!test
 %! ## A PATHS cell holding a character matrix: Octave's conversion warns
 %! ## and takes its first row.

@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
 """Proves in headless Chromium that the module's text is safe in a page.
 
-Hostile strings and a chart configuration with forced paths are written
-as JSON, embedded in one page twice, as a JavaScript literal
+Hostile strings, as values and as the keys of a scalar struct and of a
+struct array, and a chart configuration with forced paths are written as
+JSON, embedded in one page twice, as a JavaScript literal
 (<script>var data = ...;</script>) and as <script type="application/json">
 read back with JSON.parse, and the page is loaded in Chromium.  It passes
-when every string comes back exactly (against expectations computed here
-with Python, not by the module), no injected script ran, the page holds
-only the scripts it was written with, and the chart in the browser equals
-what Python decodes.
+when every string and key comes back exactly (against expectations
+computed here with Python, not by the module), no injected script ran, the
+page holds only the scripts it was written with, and the chart in the
+browser equals what Python decodes.
+
+The text is safe in a script element only.  The page also puts the
+module's text where it is not safe, in an attribute and in HTML text, and
+checks that the browser shows the known faults there: a quote in the text
+closes the attribute and adds one of its own, and entities such as &amp;
+are decoded.  Those checks pass when the fault is seen, and are reported
+as "expected unsafe".
 
 Usage: browser.py MODULE_DIR        the module's text
        browser.py --broken          a writer that escapes only what JSON
@@ -85,22 +93,44 @@ paths = {'data.datasets.data', 'data.datasets', 'options.plugins.title'};
 """
 
 
-def module_json(module_dir, strings):
-    """The JSON text of {strings: {...}, chart: ...}, from the module."""
+# Written where the text is not safe: in an attribute, a quote of the
+# text's own ends the attribute; in an attribute and in HTML text,
+# entities are decoded.
+ATTRIBUTE_ATTACK = "' id='x' data-injected='1"
+ENTITIES = "Tom &amp; Jerry &lt;b&gt;"
+ENTITIES_DECODED = "Tom & Jerry <b>"
+
+
+def module_json(module_dir, strings, others):
+    """The JSON text of {strings: {...}, keys: {...}, key_array: [...],
+    chart: ...}, from the module, where keys is a scalar struct whose
+    field STRINGS{i} holds i and key_array two copies of it; then the
+    JSON text of each string of OTHERS."""
     with tempfile.TemporaryDirectory() as tmp:
         script = os.path.join(tmp, "page_value.m")
-        out = os.path.join(tmp, "out.json")
+        outs = [os.path.join(tmp, "out%d.json" % i) for i in range(1 + len(others))]
         with open(script, "w") as f:
             f.write("addpath ('%s');\n" % os.path.abspath(module_dir))
             f.write(CHART_SCRIPT)
             f.write("value.strings = {%s};\n" % ", ".join(octave_string(s) for s in strings))
+            f.write("value.keys = struct ();\n")
+            f.write("for i = 1:numel (value.strings)\n"
+                    "  value.keys.(value.strings{i}) = i;\n"
+                    "endfor\n")
+            f.write("value.key_array = repmat (value.keys, 1, 2);\n")
             f.write("value.chart = chart;\n")
             f.write("paths = strcat ('chart.', paths);\n")
-            f.write("fid = fopen ('%s', 'w'); fwrite (fid, __quorbel__ (value, paths)); fclose (fid);\n"
-                    % out)
+            f.write("texts = {__quorbel__(value, paths), %s};\n"
+                    % ", ".join("__quorbel__(%s)" % octave_string(s) for s in others))
+            for i, out in enumerate(outs):
+                f.write("fid = fopen ('%s', 'w'); fwrite (fid, texts{%d}); fclose (fid);\n"
+                        % (out, i + 1))
         subprocess.run(["octave-cli", "--norc", "--quiet", "--no-history", script], check=True)
-        with open(out, "rb") as f:
-            return f.read().decode("utf-8")
+        texts = []
+        for out in outs:
+            with open(out, "rb") as f:
+                texts.append(f.read().decode("utf-8"))
+        return texts
 
 
 def broken_json(text):
@@ -113,6 +143,8 @@ PAGE = """<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>quorbel browser test</title></head>
 <body>
 <pre id="report"></pre>
+<div id="attribute" data-c='%(attribute)s'></div>
+<div id="entities" data-c='%(entities)s'>%(entities)s</div>
 <script>var data = %(json)s;</script>
 <script type="application/json" id="payload">%(json)s</script>
 <script>
@@ -123,17 +155,49 @@ PAGE = """<!DOCTYPE html>
   }
   var expected = fromBase64 ("%(expected)s");
   var report = { literal: [], parsed: [], injected: null, scripts: 0,
-                 literal_chart: null, parsed_chart: null, errors: [] };
+                 literal_chart: null, parsed_chart: null, errors: [],
+                 literal_keys: [], parsed_keys: [], literal_key_array: [], parsed_key_array: [],
+                 literal_key_count: [], parsed_key_count: [],
+                 attribute_names: [], attribute_value: null,
+                 entities_attribute: null, entities_text: null };
+  // True when OBJ is an object whose own field NAME holds VALUE.
+  function holds (obj, name, value) {
+    return obj !== null && typeof obj === "object"
+           && Object.prototype.hasOwnProperty.call (obj, name) && obj[name] === value;
+  }
+  function keyCounts (value) {
+    if (value === null || typeof value !== "object")
+      return [];
+    return [Object.keys (value.keys).length,
+            Object.keys (value.key_array[0]).length, Object.keys (value.key_array[1]).length];
+  }
   var fromPayload = null;
   try {
     fromPayload = JSON.parse (document.getElementById ("payload").textContent);
   } catch (e) {
     report.errors.push ("payload: " + e);
   }
+  var literal = (typeof data !== "undefined") ? data : null;
   for (var i = 0; i < expected.length; i++) {
-    report.literal.push (typeof data !== "undefined" && data.strings[i] === expected[i]);
+    report.literal.push (literal !== null && literal.strings[i] === expected[i]);
     report.parsed.push (fromPayload !== null && fromPayload.strings[i] === expected[i]);
+    report.literal_keys.push (literal !== null && holds (literal.keys, expected[i], i + 1));
+    report.parsed_keys.push (fromPayload !== null && holds (fromPayload.keys, expected[i], i + 1));
+    report.literal_key_array.push (literal !== null && holds (literal.key_array[0], expected[i], i + 1)
+                                   && holds (literal.key_array[1], expected[i], i + 1));
+    report.parsed_key_array.push (fromPayload !== null
+                                  && holds (fromPayload.key_array[0], expected[i], i + 1)
+                                  && holds (fromPayload.key_array[1], expected[i], i + 1));
   }
+  report.literal_key_count = keyCounts (literal);
+  report.parsed_key_count = keyCounts (fromPayload);
+  var attribute = document.getElementById ("attribute");
+  for (var k = 0; k < attribute.attributes.length; k++)
+    report.attribute_names.push (attribute.attributes[k].name);
+  report.attribute_value = attribute.getAttribute ("data-c");
+  var entities = document.getElementById ("entities");
+  report.entities_attribute = entities.getAttribute ("data-c");
+  report.entities_text = entities.textContent;
   if (typeof data !== "undefined")
     report.literal_chart = JSON.stringify (data.chart);
   if (fromPayload !== null)
@@ -162,12 +226,13 @@ def main():
     ap.add_argument("--broken", action="store_true")
     args = ap.parse_args()
 
-    text = module_json(args.module_dir or "src", HOSTILE)
+    text, attribute_text, entities_text = module_json(args.module_dir or "src", HOSTILE,
+                                                      [ATTRIBUTE_ATTACK, ENTITIES])
     if args.broken:
         text = broken_json(text)
     expected_chart = json.loads(text)["chart"]
 
-    page = PAGE % {"json": text,
+    page = PAGE % {"json": text, "attribute": attribute_text, "entities": entities_text,
                    "expected": base64.b64encode(json.dumps(HOSTILE).encode()).decode()}
     dom = load(page)
 
@@ -182,6 +247,16 @@ def main():
                            f"string {i} exact as a JavaScript literal: {s[:30]!r}"))
             checks.append((report["parsed"][i] is True if i < len(report["parsed"]) else False,
                            f"string {i} exact through JSON.parse: {s[:30]!r}"))
+            for context in ("literal", "parsed"):
+                how = "as a JavaScript literal" if context == "literal" else "through JSON.parse"
+                for kind, what in (("keys", "a scalar struct"), ("key_array", "a struct array")):
+                    seen = report[f"{context}_{kind}"]
+                    checks.append((seen[i] is True if i < len(seen) else False,
+                                   f"string {i} exact as a key of {what} {how}: {s[:30]!r}"))
+        for context in ("literal", "parsed"):
+            counts = report[context + "_key_count"]
+            checks.append((counts == [len(HOSTILE)] * 3,
+                           f"the structs have {len(HOSTILE)} keys and no others ({context}: {counts})"))
         checks.append((report["injected"] is None,
                        f"no injected script ran (window.injected = {report['injected']!r})"))
         checks.append((report["scripts"] == SCRIPTS_WRITTEN,
@@ -191,6 +266,21 @@ def main():
             seen = report[context + "_chart"]
             checks.append((seen is not None and json.loads(seen) == expected_chart,
                            f"chart equals Python's decode ({context})"))
+        # Where the text is not safe, the faults the README describes.
+        names = report["attribute_names"]
+        checks.append(("data-injected" in names,
+                       "expected unsafe: in an attribute data-c='...', the text "
+                       f"{ATTRIBUTE_ATTACK!r} adds an attribute of its own (attributes {names})"))
+        for where, place in (("attribute", "an attribute"), ("text", "HTML text")):
+            seen = report["entities_" + where]
+            decoded = None
+            try:
+                decoded = json.loads(seen) if seen is not None else None
+            except ValueError:
+                pass
+            checks.append((decoded == ENTITIES_DECODED,
+                           f"expected unsafe: in {place}, {ENTITIES!r} comes back "
+                           f"decoded, as {decoded!r}"))
     dumped = len(re.findall(r"<script\b", dom, re.I))
     checks.append((dumped == SCRIPTS_WRITTEN,
                    f"the dumped page has {SCRIPTS_WRITTEN} script elements (has {dumped})"))

@@ -74,9 +74,12 @@ import headless                      # noqa: E402
 from browser import octave_string, print_checks    # noqa: E402
 
 DEBIAN_CHART_JS = "/usr/share/javascript/chart.js/Chart.min.js"
-# The pinned Chart.js 4, as tools/fetch-chartjs unpacks it.
-PINNED_VERSION = "4.6.3"
-PINNED_CHART_JS = "build/chart.js/%s/package/dist/chart.umd.js" % PINNED_VERSION
+# The pinned Chart.js 4: its release, from the pin file that
+# tools/fetch-chartjs fetches by, and where that unpacks its browser build.
+PINNED_VERSION = re.search(r"^version (\S+)$", open(os.path.join(HERE, "chart.js.pin")).read(),
+                           re.M).group(1)
+PINNED_CHART_JS = subprocess.run([os.path.join(TOP, "tools", "fetch-chartjs"), "--path"],
+                                 check=True, capture_output=True, text=True).stdout.strip()
 # The needs that this system does not offer, one "NAME|why" a line.
 # Chromium's time for one page, 10^5 points included.
 PAGE_SECONDS = 600

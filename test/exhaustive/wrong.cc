@@ -1,7 +1,7 @@
 // Test-only stand-in for the module with planted faults, for the self-check
 // of the exhaustive number check: it must find every one of them.  It
-// writes a real vector as a JSON array with the literal precision search,
-// except for
+// writes a real vector as a JSON array by the literal precision search of
+// the number oracle, except for
 //   - singles whose low 16 bits are 0xBEEF,
 //   - doubles whose low 16 bits are 0x03E7,
 // where a finite value gets a "0" appended to its text and a non-finite
@@ -9,47 +9,33 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <octave/oct.h>
 
-static std::string
-tidy (const char *text)
-{
-  std::string s (text);
-  std::size_t e = s.find ('e');
-  if (e == std::string::npos)
-    return s;
-  std::size_t d = e + 1;
-  std::string sign = s[d] == '-' ? "-" : "";
-  if (s[d] == '-' || s[d] == '+')
-    d++;
-  while (d + 1 < s.size () && s[d] == '0')
-    d++;
-  return s.substr (0, e) + "e" + sign + s.substr (d);
-}
+#include "../oracle/literal_search.h"
 
+// The text of X, with the planted fault when PLANTED.
 template <typename T>
 static std::string
 text (T x, bool planted)
 {
   if (! std::isfinite (x))
     return planted ? "NaN" : "null";
-  const bool is_single = sizeof (T) == 4;
-  char buf[32];
-  for (int p = is_single ? 6 : 15; ; p++)
-    {
-      std::snprintf (buf, sizeof (buf), "%.*g", p, static_cast<double> (x));
-      if (p == (is_single ? 9 : 17))
-        break;
-      if (is_single ? std::strtof (buf, nullptr) == static_cast<float> (x)
-                    : std::strtod (buf, nullptr) == static_cast<double> (x))
-        break;
-    }
-  return tidy (buf) + (planted ? "0" : "");
+  const std::string t = sizeof (T) == 4 ? literal_search::single_text (x)
+                                        : literal_search::double_text (x);
+  return t + (planted ? "0" : "");
+}
+
+// The low 16 bits of X's bit pattern.
+template <typename T, typename U>
+static unsigned
+low_bits (T x)
+{
+  U bits;
+  std::memcpy (&bits, &x, sizeof (bits));
+  return bits & 0xffff;
 }
 
 DEFUN_DLD (__quorbel__, args, ,
@@ -64,23 +50,15 @@ DEFUN_DLD (__quorbel__, args, ,
     {
       const FloatNDArray a = args(0).float_array_value ();
       for (octave_idx_type i = 0; i < n; i++)
-        {
-          float x = a(i);
-          std::uint32_t bits;
-          std::memcpy (&bits, &x, sizeof (bits));
-          json += (i > 0 ? "," : "") + text (x, (bits & 0xffff) == 0xbeef);
-        }
+        json += (i > 0 ? "," : "")
+                + text (a(i), low_bits<float, std::uint32_t> (a(i)) == 0xbeef);
     }
   else
     {
       const NDArray a = args(0).array_value ();
       for (octave_idx_type i = 0; i < n; i++)
-        {
-          double x = a(i);
-          std::uint64_t bits;
-          std::memcpy (&bits, &x, sizeof (bits));
-          json += (i > 0 ? "," : "") + text (x, (bits & 0xffff) == 0x03e7);
-        }
+        json += (i > 0 ? "," : "")
+                + text (a(i), low_bits<double, std::uint64_t> (a(i)) == 0x03e7);
     }
   if (n != 1)
     json = "[" + json + "]";

@@ -28,6 +28,26 @@ for k = 1:3
   __quorbel__ (single (rand (1000, 1)));
 endfor
 
+## Strings that end inside or just after an E2 sequence, where the
+## separator test looks at the bytes after 0xE2: E2 as each of the last
+## three bytes, after every length of text before it, so both after the
+## sixteen-byte scan and without it.  A character row holds exactly its
+## bytes, so valgrind sees a read past the last one; keys are C++ strings,
+## whose closing NUL hides such a read, and are here for their branches.
+tails = {[226], [226 128], [226 128 168], [226 128 169], [226 128 65], ...
+         [226 65], [226 65 66], [226 226], [226 226 128], [128], [128 168]};
+for k = 1:numel (tails)
+  for pos = 0:33
+    text = char ([repmat(120, 1, pos) tails{k}]);
+    __quorbel__ (text);
+    __quorbel__ ({text});
+    key = struct ();
+    key.(text) = 1;
+    __quorbel__ (key);
+    __quorbel__ (repmat (key, 1, 2));
+  endfor
+endfor
+
 ## Deep values: cells and structs nested 2000 levels, then an error at the
 ## bottom of each.
 v = {};
