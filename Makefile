@@ -11,6 +11,9 @@
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
 #   make check-sanitize the suites under AddressSanitizer and UBSan
+#   make check-mutants every small change of the module's source, which the
+#                      suites must each catch; check-mutants-selftest
+#   make coverage      the suites' line and branch coverage, with gcovr
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
@@ -297,3 +300,33 @@ clean:
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
 .PHONY: all deps fallback oracle replay dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
+
+# Every small fault in the module's source, one at a time: the suites must
+# fail on each (test/mutants/run).  JOBS mutants at once (default 8);
+# EVERY=N takes every N-th.  Ends on the counts, N survived among them.
+shell_quote = '$(subst ','\'',$(1))'
+MUTANT_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" \
+  $(foreach v,fallback search sanitize sanitize-fallback sanitize-search,SWITCHES_$(subst -,_,$(v))=$(call shell_quote,$($(v)_SWITCHES)))
+check-mutants:
+	@$(call after_deps,check,all oracle)
+	$(MUTANT_SETTINGS) test/mutants/run
+.PHONY: check-mutants
+
+# The runner of make check-mutants against itself: a mutant that one
+# suite alone kills is reported survived with that suite switched off.
+check-mutants-selftest:
+	@$(call after_deps,check,all oracle)
+	$(MUTANT_SETTINGS) test/mutants/run --selftest
+.PHONY: check-mutants-selftest
+
+# The module built with --coverage at -O0 for each build, in
+# build/coverage/BUILD, the module suites run against it, and gcovr's line
+# and branch figures, with an HTML report in each folder
+# (test/coverage/run).  Every line or branch that no suite reaches is
+# listed in test/coverage/unreached with its reason.
+COVERAGE_FLAGS := -g -O0 --coverage
+coverage:
+	@$(call after_deps,coverage,all oracle)
+	COVERAGE_MKOCTFILE='env "CXXFLAGS=$(COVERAGE_FLAGS)" "LDFLAGS=$(COVERAGE_FLAGS)" mkoctfile' \
+	  $(MUTANT_SETTINGS) test/coverage/run
+.PHONY: coverage

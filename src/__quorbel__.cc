@@ -1445,6 +1445,12 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ ({{{{}}}}), '[[[[]]]]')
 %!assert (__quorbel__ ({struct('a', 'x'), {}, ''}), '[{"a":"x"},[],""]')
 %!assert (__quorbel__ (struct ('c', {{'x', struct('d', {'y', 'z'})}})), '{"c":["x",[{"d":"y"},{"d":"z"}]]}')
+%!test
+%! ## A long first element: the room for the other fifteen, estimated at
+%! ## 1 GiB or more, is left to the text's ordinary growth.
+%! s = repmat ('a', 1, 2^26);
+%! assert (__quorbel__ ([{s}, num2cell(1:15)]),
+%!         ['["' s '",' sprintf('%d,', 1:14) '15]']);
 
 ## Character rows
 %!assert (__quorbel__ (''), '""')
@@ -1485,6 +1491,41 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## Bytes of 0x20 and above other than " < \ and 0xE2 are copied.
 %! b = setdiff (32:255, [34 60 92 226]);
 %! assert (__quorbel__ (char (b)), ['"' char(b) '"']);
+%!test
+%! ## Every byte value, alone, between runs of letters, and all of them in
+%! ## one string, against the escapes written out from the rules: the five
+%! ## short escapes, \u00xx for the other bytes below 0x20 and for "<", a
+%! ## backslash before " and \, and every other byte copied, 0xE2 too when
+%! ## no 80 A8 or 80 A9 follows it.
+%! want = cell (1, 256);
+%! for b = 0:255
+%!   switch (b)
+%!     case 8
+%!       want{b+1} = '\b';
+%!     case 9
+%!       want{b+1} = '\t';
+%!     case 10
+%!       want{b+1} = '\n';
+%!     case 12
+%!       want{b+1} = '\f';
+%!     case 13
+%!       want{b+1} = '\r';
+%!     case {34, 92}
+%!       want{b+1} = ['\' char(b)];
+%!     otherwise
+%!       if (b < 32 || b == 60)
+%!         want{b+1} = sprintf ('\\u%04x', b);
+%!       else
+%!         want{b+1} = char (b);
+%!       endif
+%!   endswitch
+%! endfor
+%! pad = repmat ('a', 1, 20);
+%! for b = 0:255
+%!   assert (__quorbel__ (char (b)), ['"' want{b+1} '"']);
+%!   assert (__quorbel__ ([pad char(b) pad]), ['"' pad want{b+1} pad '"']);
+%! endfor
+%! assert (__quorbel__ (char (0:255)), ['"' want{:} '"']);
 
 %!test
 %! ## Escapes at every offset of a long text, which is scanned sixteen
@@ -1587,6 +1628,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (struct ('f', false), {'f'}), '{"f":[false]}')
 %!assert (__quorbel__ (logical ([])), '[]')
 %!assert (__quorbel__ (sparse ([true; false])), '[true,false]')
+%!assert (__quorbel__ (sparse (true)), 'true')
 
 ## Integers
 %!assert (__quorbel__ (int8 (-5)), '-5')
@@ -1607,6 +1649,20 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (struct ('n', int32 (7)), {'n'}), '{"n":[7]}')
 %!assert (__quorbel__ (struct ('n', uint64 ([1 2])), {'n'}), '{"n":[1,2]}')
 %!test
+%! ## At each power of ten and beside it, where the digit count changes:
+%! ## 10^k - 1 is k nines, 10^k a one and k zeros, 10^k + 1 ends in a one.
+%! for k = 1:19
+%!   p = uint64 (10)^k;
+%!   texts = {repmat("9", 1, k), ["1" repmat("0", 1, k)], ["1" repmat("0", 1, k-1) "1"]};
+%!   values = [p - 1, p, p + 1];
+%!   for j = 1:3
+%!     assert (__quorbel__ (values(j)), texts{j});
+%!     if (values(j) <= intmax ("int64"))
+%!       assert (__quorbel__ (-int64 (values(j))), ["-" texts{j}]);
+%!     endif
+%!   endfor
+%! endfor
+%!test
 %! ## Every length from 1 to 20 digits: none, one or two words of eight
 %! ## digits, then pairs and a single digit.
 %! digits = "12345678901234567890";
@@ -1626,6 +1682,8 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ ([1; 2; 3]), '[1,2,3]')
 %!assert (__quorbel__ (1:3), '[1,2,3]')
 %!assert (__quorbel__ (sparse ([1 0 2.5])), '[1,0,2.5]')
+%!assert (__quorbel__ (sparse (5)), '5')
+%!assert (__quorbel__ (struct ('n', sparse (5)), {'n'}), '{"n":[5]}')
 %!assert (__quorbel__ ([NaN Inf -Inf 1]), '[null,null,null,1]')
 %!assert (__quorbel__ (NaN), 'null')
 %!assert (__quorbel__ (NA), 'null')
@@ -1638,6 +1696,11 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (realmax), '1.7976931348623157e308')
 %!assert (__quorbel__ (-realmax), '-1.7976931348623157e308')
 %!assert (__quorbel__ (realmin), '2.2250738585072014e-308')
+%!test
+%! ## Blocks of 512 elements, each of the longest text, 24 bytes: the room
+%! ## reserved for a block is just enough.
+%! t = '-2.2250738585072014e-308';
+%! assert (__quorbel__ (repmat (-realmin, 1, 1100)), ['[' repmat([t ','], 1, 1099) t ']']);
 %!assert (__quorbel__ (4.94065645841247e-324), '4.94065645841247e-324')
 %!assert (__quorbel__ (eps), '2.220446049250313e-16')
 %!assert (__quorbel__ (-0), '-0')
@@ -1650,6 +1713,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2^53), '9007199254740992')
 %!assert (__quorbel__ (2^53 + 2), '9007199254740994')
 %!assert (__quorbel__ (2^53 - 1), '9007199254740991')
+%!assert (__quorbel__ ([2^60 -2^60]), '[1.152921504606847e18,-1.152921504606847e18]')
 %!assert (__quorbel__ (2^-1074), '4.94065645841247e-324')
 %!assert (__quorbel__ (2^-1022), '2.2250738585072014e-308')
 %!assert (__quorbel__ (2^-10), '0.0009765625')
@@ -1660,6 +1724,38 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2.5e100), '2.5e100')
 %!assert (__quorbel__ (1e-300), '1e-300')
 %!assert (__quorbel__ (123.5), '123.5')
+%!test
+%! ## Each count of significant digits, 1 to 17, at exponents that give each
+%! ## layout, against the first of %.15g, %.16g, %.17g that reads back.
+%! digits = "12345678901234567";
+%! for k = 1:17
+%!   for e = [-9 -5 -2 0 3 12 17 40]
+%!     x = str2double ([digits(1:k) "e" num2str(e)]);
+%!     for p = 15:17
+%!       want = sprintf ("%.*g", p, x);
+%!       if (str2double (want) == x)
+%!         break;
+%!       endif
+%!     endfor
+%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%!   endfor
+%! endfor
+%!test
+%! ## Every power of two, against the first of %.15g, %.16g, %.17g that
+%! ## reads back, with the exponent tidied: some have shortest digits that
+%! ## %g at their count does not write.
+%! for k = -1074:1023
+%!   x = 2^k;
+%!   for p = 15:17
+%!     want = sprintf ("%.*g", p, x);
+%!     if (str2double (want) == x)
+%!       break;
+%!     endif
+%!   endfor
+%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%! endfor
 %!assert (__quorbel__ (0.5), '0.5')
 %!assert (__quorbel__ (2.5), '2.5')
 %!test
@@ -1692,6 +1788,37 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (single (1e6)), '1e6')
 %!assert (__quorbel__ (single (123456)), '123456')
 %!assert (__quorbel__ (single (1234567)), '1234567')
+%!test
+%! ## Each count of significant digits of a single, 1 to 9, against the
+%! ## first of %.6g to %.9g that reads back as a single.
+%! digits = "123456789";
+%! for k = 1:9
+%!   for e = [-9 -5 -2 0 3 8 12 30]
+%!     x = single (str2double ([digits(1:k) "e" num2str(e)]));
+%!     for p = 6:9
+%!       want = sprintf ("%.*g", p, x);
+%!       if (single (str2double (want)) == x)
+%!         break;
+%!       endif
+%!     endfor
+%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%!   endfor
+%! endfor
+%!test
+%! ## Every single power of two, against the first of %.6g to %.9g that
+%! ## reads back as a single.
+%! for k = -149:127
+%!   x = single (2)^k;
+%!   for p = 6:9
+%!     want = sprintf ("%.*g", p, x);
+%!     if (single (str2double (want)) == x)
+%!       break;
+%!     endif
+%!   endfor
+%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
+%! endfor
 %!test
 %! ## ddd.ddd with the point after each digit but the last, against the
 %! ## first of %.6g to %.9g that reads back.
