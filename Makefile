@@ -71,8 +71,11 @@ $(filter-out sanitize,$(VARIANTS)): %: build-%
 
 # $(call after_deps,GROUP,TARGETS): tools/deps for GROUP, then TARGETS in
 # a make of their own, so that make -j never builds before deps has
-# installed Octave.
-after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(2)
+# installed Octave.  The builds run side by side even under a plain make
+# (as .ci/run's make check): a make given no -j builds them with one job
+# a processor.
+BUILD_JOBS = $(if $(findstring j,$(filter-out --%,$(MAKEFLAGS))),,-j$(shell nproc))
+after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(BUILD_JOBS) $(2)
 
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
