@@ -71,8 +71,11 @@ $(filter-out sanitize,$(VARIANTS)): %: build-%
 
 # $(call after_deps,GROUP,TARGETS): tools/deps for GROUP, then TARGETS in
 # a make of their own, so that make -j never builds before deps has
-# installed Octave.
-after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(2)
+# installed Octave.  The builds run side by side even under a plain make
+# (as .ci/run's make check): a make given no -j builds them with one job
+# a processor.
+BUILD_JOBS = $(if $(findstring j,$(filter-out --%,$(MAKEFLAGS))),,-j$(shell nproc))
+after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(BUILD_JOBS) $(2)
 
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
@@ -213,7 +216,8 @@ dist:
 # The Debian package octave-quorbel, built with dh-octave in build/deb
 # (the source package too), from make dist's tarball as the orig tarball
 # and this folder's debian/, then checked with lintian (tools/lintian-check):
-# any error or warning that debian/ does not override stops it.
+# any error or warning that debian/ does not override stops it.  The build
+# profiles, which choose the number writer, come from tools/deb-profiles.
 DEB_DIR := build/deb
 
 deb:
@@ -223,7 +227,7 @@ deb:
 	cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	cp -R debian $(DEB_DIR)/$(DIST)/
-	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc
+	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc $$($(CURDIR)/tools/deb-profiles)
 	tools/lintian-check $(DEB_DIR)
 	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
 
@@ -249,8 +253,10 @@ compare: all
 	bench/compare
 
 # The README's two commands on fresh systems of each Debian release that
-# ships Octave; needs root.  Not part of make check.  check-arches: the
-# same on the other architectures, most of them under emulation.
+# ships Octave, and the Debian package there, built again from its .dsc
+# and in a clean room, each with the same sha256; needs root.  Not part of
+# make check.  check-arches: the README's commands on the other
+# architectures, most of them under emulation.
 check-releases:
 	tools/check-releases $(RELEASES)
 
