@@ -1789,6 +1789,12 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (single (123456)), '123456')
 %!assert (__quorbel__ (single (1234567)), '1234567')
 %!test
+%! ## Two neighbouring singles with 7.038531e-26 within 2^-54 of the
+%! ## midpoint between them: read as a single that text is the first, but
+%! ## read as a double and then rounded to a single it is the second.
+%! x = typecast (uint32 (hex2dec ({'15ae43fd', '15ae43fe'}))', 'single');
+%! assert (__quorbel__ (x), '[7.038531e-26,7.0385313e-26]');
+%!test
 %! ## Each count of significant digits of a single, 1 to 9, against the
 %! ## first of %.6g to %.9g that reads back as a single.
 %! digits = "123456789";
