@@ -1724,6 +1724,21 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2.5e100), '2.5e100')
 %!assert (__quorbel__ (1e-300), '1e-300')
 %!assert (__quorbel__ (123.5), '123.5')
+%!function want = first_g_that_reads_back (x)
+%!  ## The text of the first %g precision that reads back as X in its own
+%!  ## class: %.15g to %.17g for a double, %.6g to %.9g for a single.
+%!  if (isa (x, "single"))
+%!    precisions = 6:9;
+%!  else
+%!    precisions = 15:17;
+%!  endif
+%!  for p = precisions
+%!    want = sprintf ("%.*g", p, x);
+%!    if (cast (str2double (want), class (x)) == x)
+%!      break;
+%!    endif
+%!  endfor
+%!endfunction
 %!test
 %! ## Each count of significant digits, 1 to 17, at exponents that give each
 %! ## layout, against the first of %.15g, %.16g, %.17g that reads back.
@@ -1731,12 +1746,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! for k = 1:17
 %!   for e = [-9 -5 -2 0 3 12 17 40]
 %!     x = str2double ([digits(1:k) "e" num2str(e)]);
-%!     for p = 15:17
-%!       want = sprintf ("%.*g", p, x);
-%!       if (str2double (want) == x)
-%!         break;
-%!       endif
-%!     endfor
+%!     want = first_g_that_reads_back (x);
 %!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
 %!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %!   endfor
@@ -1747,12 +1757,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## %g at their count does not write.
 %! for k = -1074:1023
 %!   x = 2^k;
-%!   for p = 15:17
-%!     want = sprintf ("%.*g", p, x);
-%!     if (str2double (want) == x)
-%!       break;
-%!     endif
-%!   endfor
+%!   want = first_g_that_reads_back (x);
 %!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
@@ -1764,12 +1769,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! digits = "12345678901234567";
 %! for k = 1:16
 %!   x = str2double ([digits(1:k) "." digits(k+1:end)]);
-%!   for p = 15:17
-%!     want = sprintf ("%.*g", p, x);
-%!     if (str2double (want) == x)
-%!       break;
-%!     endif
-%!   endfor
+%!   want = first_g_that_reads_back (x);
 %!   assert (any (want == "e"), false);
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
@@ -1801,12 +1801,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! for k = 1:9
 %!   for e = [-9 -5 -2 0 3 8 12 30]
 %!     x = single (str2double ([digits(1:k) "e" num2str(e)]));
-%!     for p = 6:9
-%!       want = sprintf ("%.*g", p, x);
-%!       if (single (str2double (want)) == x)
-%!         break;
-%!       endif
-%!     endfor
+%!     want = first_g_that_reads_back (x);
 %!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
 %!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %!   endfor
@@ -1816,12 +1811,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## reads back as a single.
 %! for k = -149:127
 %!   x = single (2)^k;
-%!   for p = 6:9
-%!     want = sprintf ("%.*g", p, x);
-%!     if (single (str2double (want)) == x)
-%!       break;
-%!     endif
-%!   endfor
+%!   want = first_g_that_reads_back (x);
 %!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
@@ -1831,12 +1821,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! digits = "123456789";
 %! for k = 1:7
 %!   x = single (str2double ([digits(1:k) "." digits(k+1:end)]));
-%!   for p = 6:9
-%!     want = sprintf ("%.*g", p, x);
-%!     if (single (str2double (want)) == x)
-%!       break;
-%!     endif
-%!   endfor
+%!   want = first_g_that_reads_back (x);
 %!   assert (any (want == "e"), false);
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
