@@ -80,7 +80,6 @@ PINNED_VERSION = re.search(r"^version (\S+)$", open(os.path.join(HERE, "chart.js
                            re.M).group(1)
 PINNED_CHART_JS = subprocess.run([os.path.join(TOP, "tools", "fetch-chartjs"), "--path"],
                                  check=True, capture_output=True, text=True).stdout.strip()
-# The needs that this system does not offer, one "NAME|why" a line.
 # Chromium's time for one page, 10^5 points included.
 PAGE_SECONDS = 600
 KNOWN_MAJORS = (2, 3, 4)
