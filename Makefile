@@ -17,7 +17,7 @@
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make bench         speed and memory against jsonencode
-#   make compare       side by side with jsonencode (doc/bench.md), then make bench
+#   make compare       side by side with jsonencode (devel/bench.md), then make bench
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
 #   make check-arches  the same on every other architecture Debian ships Octave on (root)
 #   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
@@ -198,7 +198,8 @@ build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc test/oracle/lit
 # repository and the one that the package suite installs, and the Debian
 # source package gets the whole upstream source, tests included, as its
 # orig tarball.  pkg install takes src/, doc/ and the files at the top
-# and leaves test/, tools/ and bench/ alone; debian/ is left out of the
+# and leaves test/, tools/, bench/ and devel/ (the contributors'
+# documents) alone; debian/ is left out of the
 # archive (.gitattributes), since the Debian source package adds its own.
 # git archive dates every file at the commit and gzip -n leaves out its
 # own time stamp, so one commit always gives the same tarball.
@@ -248,7 +249,7 @@ check-deb-version:
 bench: all
 	bench/run
 
-# The side-by-side table with jsonencode, for doc/bench.md, then bench/run.
+# The side-by-side table with jsonencode, for devel/bench.md, then bench/run.
 compare: all
 	bench/compare
 

@@ -1,5 +1,5 @@
 ## make compare: __quorbel__ and Octave's jsonencode side by side, as a
-## Markdown table for doc/bench.md.  Deep nesting runs in child processes,
+## Markdown table for devel/bench.md.  Deep nesting runs in child processes,
 ## since jsonencode crashes on it.
 
 addpath (canonicalize_file_name ("src"));
