@@ -426,7 +426,7 @@ write_digits (char *o, std::uint64_t v, int n)
 static locale_t
 c_locale ()
 {
-  static const locale_t c = newlocale (LC_ALL_MASK, "C", locale_t (0));
+  static const locale_t c = newlocale (LC_ALL_MASK, "C", locale_t ());
   return c;
 }
 
@@ -490,7 +490,7 @@ search_text (char *buf, T x)
   for (int p = precisions<T>::first; ; p++)
     {
       const std::to_chars_result r
-        = std::to_chars (text, text + sizeof (text) - 1, static_cast<double> (x),
+        = std::to_chars (text, text + sizeof (text), static_cast<double> (x),
                          std::chars_format::general, p);
       *r.ptr = '\0';
       if (p == precisions<T>::last)
