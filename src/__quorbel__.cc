@@ -23,6 +23,7 @@
 // The build choices come first, below the includes; then the rooms, in
 // this order:
 //
+//   the text               json_buffer, the call's text and its block
 //   strings                encode_string, with its SSE2 scan
 //   numbers                tidy, the digit words and the number writer
 //   elements               booleans, integers and reals, alone or in vectors
@@ -35,11 +36,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 //// Build choices
@@ -109,10 +110,102 @@
 
 #include <octave/oct.h>
 #include <octave/oct-map.h>
+#include <octave/quit.h>
 #include <octave/Cell.h>
+#include <octave/ov-bool.h>
+#include <octave/ov-bool-mat.h>
 #include <octave/ov-cell.h>
+#include <octave/ov-float.h>
+#include <octave/ov-flt-re-mat.h>
+#include <octave/ov-int8.h>
+#include <octave/ov-int16.h>
+#include <octave/ov-int32.h>
+#include <octave/ov-int64.h>
+#include <octave/ov-null-mat.h>
+#include <octave/ov-re-mat.h>
+#include <octave/ov-scalar.h>
 #include <octave/ov-str-mat.h>
 #include <octave/ov-struct.h>
+#include <octave/ov-uint8.h>
+#include <octave/ov-uint16.h>
+#include <octave/ov-uint32.h>
+#include <octave/ov-uint64.h>
+
+//// The text
+
+// The JSON text of one call: the one std::string, which is only appended
+// to, and a block of it that is written first in a local array and
+// appended to the string when it is full, and at the end of the call.  The
+// small writes of the writers below (a bracket, a key, a number) are then
+// stores into the array, without a call each, and the string's bytes past
+// its size () are never touched.  Nothing is appended when the object goes
+// away: a call that stops with an error leaves its text unfinished, and
+// the string is discarded with it.
+
+class json_buffer
+{
+public:
+
+  // The most bytes that room () gives at once.
+  static const std::size_t size = 4096;
+
+  explicit json_buffer (std::string& json) : m_json (json), m_end (m_block) { }
+
+  json_buffer (const json_buffer&) = delete;
+  json_buffer& operator = (const json_buffer&) = delete;
+
+  // Where N bytes, N at most size, may be written next: after writing
+  // them, or fewer, pass the end of what was written to commit ().
+  char *room (std::size_t n)
+  {
+    if (std::size_t (m_block + size - m_end) < n)
+      flush ();
+    return m_end;
+  }
+
+  void commit (char *end) { m_end = end; }
+
+  // Room for N more bytes in the string, reserved but not touched.
+  void reserve (double n)
+  {
+    m_json.reserve (m_json.size () + (m_end - m_block) + std::size_t (n));
+  }
+
+  void put (char c)
+  {
+    *room (1) = c;
+    m_end++;
+  }
+
+  // N bytes from S; a run longer than the block goes to the string
+  // straight.
+  void put (const char *s, std::size_t n)
+  {
+    if (n > size)
+      {
+        flush ();
+        m_json.append (s, n);
+        return;
+      }
+    std::memcpy (room (n), s, n);
+    m_end += n;
+  }
+
+  // The block appended to the string, and emptied.
+  void flush ()
+  {
+    m_json.append (m_block, m_end - m_block);
+    m_end = m_block;
+  }
+
+private:
+
+  std::string& m_json;
+  char *m_end;
+  // Last, so that a write past the block is a write past the object,
+  // which AddressSanitizer reports.
+  char m_block[size];
+};
 
 //// Strings
 
@@ -168,7 +261,7 @@ skip_blocks (const unsigned char *, std::size_t i, std::size_t)
 // other byte, 0x80 and above included, is copied as it is.
 
 static void
-encode_string (std::string& json, std::string_view text)
+encode_string (json_buffer& out, std::string_view text)
 {
   static const char hex[] = "0123456789abcdef";
 
@@ -201,81 +294,90 @@ encode_string (std::string& json, std::string_view text)
     = reinterpret_cast<const unsigned char *> (text.data ());
   const std::size_t n = text.size ();
 
-  json.push_back ('"');
+  out.put ('"');
 
   // The same as this loop, which writes one byte or one escape at a time:
   //
   //   for (std::size_t i = 0; i < n; i++)
   //     switch (escape[s[i]])
   //       {
-  //       case 0:   json.push_back (s[i]); break;
-  //       case 'u': json.append ("\\u00");
-  //                 json.push_back (hex[s[i] >> 4]);
-  //                 json.push_back (hex[s[i] & 15]); break;
+  //       case 0:   out.put (s[i]); break;
+  //       case 'u': out.put ("\\u00", 4);
+  //                 out.put (hex[s[i] >> 4]);
+  //                 out.put (hex[s[i] & 15]); break;
   //       case 'E': if (i + 2 < n && s[i+1] == 0x80
   //                     && (s[i+2] == 0xA8 || s[i+2] == 0xA9))
   //                   {
-  //                     json.append (s[i+2] == 0xA8 ? "\\u2028" : "\\u2029");
+  //                     out.put (s[i+2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
   //                     i += 2;
   //                   }
   //                 else
-  //                   json.push_back (s[i]);
+  //                   out.put (s[i]);
   //                 break;
-  //       default:  json.push_back ('\\');
-  //                 json.push_back (escape[s[i]]); break;
+  //       default:  out.put ('\\');
+  //                 out.put (escape[s[i]]); break;
   //       }
   //
-  // but copies each run of bytes that need no escape with one append.
+  // but copies each run of bytes that need no escape at once, and looks
+  // for an interrupt (Ctrl-C) once a stretch of 64 KiB.
 
   std::size_t run = 0;    // start of the bytes not yet copied
   std::size_t i = 0;
   while (i < n)
     {
-      // With SSE2, whole blocks of sixteen bytes with none to look at.
-      i = skip_blocks (s, i, n);
-      if (i >= n)
-        break;
-
-      const char e = escape[s[i]];
-      if (e == 0)
+      octave_quit ();
+      const std::size_t stretch = std::min (n, i + 65536);
+      for (;;)
         {
-          i++;
-          continue;
-        }
+          // With SSE2, whole blocks of sixteen bytes with none to look at.
+          i = skip_blocks (s, i, stretch);
+          if (i >= stretch)
+            break;
 
-      if (e == 'E')
-        {
-          if (! (i + 2 < n && s[i+1] == 0x80
-                 && (s[i+2] == 0xA8 || s[i+2] == 0xA9)))
+          const char e = escape[s[i]];
+          if (e == 0)
             {
-              // Any other 0xE2 sequence is an ordinary character.
               i++;
               continue;
             }
-          json.append (text.data () + run, i - run);
-          json.append (s[i+2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
-          i += 3;
-          run = i;
-          continue;
-        }
 
-      json.append (text.data () + run, i - run);
-      if (e == 'u')
-        {
-          const char u[6] = { '\\', 'u', '0', '0',
-                              hex[s[i] >> 4], hex[s[i] & 15] };
-          json.append (u, 6);
+          if (e == 'E')
+            {
+              if (! (i + 2 < n && s[i+1] == 0x80
+                     && (s[i+2] == 0xA8 || s[i+2] == 0xA9)))
+                {
+                  // Any other 0xE2 sequence is an ordinary character.
+                  i++;
+                  continue;
+                }
+              out.put (text.data () + run, i - run);
+              out.put (s[i+2] == 0xA8 ? "\\u2028" : "\\u2029", 6);
+              i += 3;
+              run = i;
+              continue;
+            }
+
+          out.put (text.data () + run, i - run);
+          char *o = out.room (6);
+          o[0] = '\\';
+          if (e == 'u')
+            {
+              std::memcpy (o + 1, "u00", 3);
+              o[4] = hex[s[i] >> 4];
+              o[5] = hex[s[i] & 15];
+              out.commit (o + 6);
+            }
+          else
+            {
+              o[1] = e;
+              out.commit (o + 2);
+            }
+          run = ++i;
         }
-      else
-        {
-          const char b[2] = { '\\', e };
-          json.append (b, 2);
-        }
-      run = ++i;
     }
-  json.append (text.data () + run, n - run);
+  out.put (text.data () + run, n - run);
 
-  json.push_back ('"');
+  out.put ('"');
 }
 
 //// Numbers
@@ -602,6 +704,12 @@ sixteen_digits (std::uint64_t v, std::uint64_t words[2])
 #endif
 }
 
+// The integers that number_text writes as digits are those below this.
+
+template <typename T> struct digits_below;
+template <> struct digits_below<double> { static constexpr double value = 1e15; };
+template <> struct digits_below<float> { static constexpr float value = 1e6f; };
+
 // Write finite X as JSON number text at BUF and return the end of the
 // text; nothing past BUF + 24 is written.  The text is what the precision
 // search gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7,
@@ -615,7 +723,9 @@ sixteen_digits (std::uint64_t v, std::uint64_t words[2])
 //
 // So the shortest digits are laid out as %g lays them out at precision
 // P = max (first, n).  Powers of two in the middle case and subnormals take
-// the precision search instead; zero is "0" or "-0".  The longest text is
+// the precision search instead; zero is "0" or "-0", and the integers below
+// digits_below are written as digits, the layout above without a search for
+// them.  The longest text is
 // 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a single.
 
 template <typename T>
@@ -635,12 +745,22 @@ number_text (char *buf, T x)
       return o;
     }
 
-  if (std::abs (x) < std::numeric_limits<T>::min ())
+  // ddd: an integer below 10^15 (singles: 10^6), as most numbers of a
+  // configuration are, is its digits, which is what %.15g (%.6g) writes
+  // and reads back.  10^15 (10^6) itself is already 1e15 (1e6).
+  const T a = std::abs (x);
+  if (a < digits_below<T>::value && a == T (std::int64_t (a)))
+    {
+      const std::uint64_t u = std::int64_t (a);
+      return write_digits (o, u, digit_count (u));
+    }
+
+  if (a < std::numeric_limits<T>::min ())
     return search_text (buf, x);
 
   std::uint64_t significand;
   int exp10;
-  shortest_digits (std::abs (x), significand, exp10);
+  shortest_digits (a, significand, exp10);
 
   // The digits, padded with zeros to MAX_DIGITS of them, so that they are
   // always written the same way, without a branch on their count: the
@@ -776,34 +896,61 @@ check_vector (const dim_vector& dv)
     error ("__quorbel__: arrays must be vectors.");
 }
 
+// The longest text of one element of each class, with the comma after it.
+
+template <typename E> struct longest_text;
+template <> struct longest_text<bool> { enum { size = 6 }; };            // false,
+template <> struct longest_text<octave_int8> { enum { size = 5 }; };     // -128,
+template <> struct longest_text<octave_uint8> { enum { size = 4 }; };    // 255,
+template <> struct longest_text<octave_int16> { enum { size = 7 }; };    // -32768,
+template <> struct longest_text<octave_uint16> { enum { size = 6 }; };   // 65535,
+template <> struct longest_text<octave_int32> { enum { size = 12 }; };   // -2147483648,
+template <> struct longest_text<octave_uint32> { enum { size = 11 }; };  // 4294967295,
+template <> struct longest_text<octave_int64> { enum { size = 21 }; };   // -9223372036854775808,
+template <> struct longest_text<octave_uint64> { enum { size = 21 }; };  // 18446744073709551615,
+template <> struct longest_text<float> { enum { size = 16 }; };          // -1.17549435e-38,
+template <> struct longest_text<double> { enum { size = 25 }; };         // -1.2345678901234567e-308,
+
 // Append the N elements of P, with commas between them.  WRITE writes one
-// element at a char pointer, in at most 24 bytes, and returns the end of
-// its text.  The text goes straight into the buffer.  Room for the longest
-// texts is reserved once; it is added to the string, and so touched, a
-// block at a time, so that the unused part of the reservation never costs
-// memory.
+// element at a char pointer and returns the end of its text, which with
+// its comma is at most longest_text<E>::size bytes.  The elements are
+// written a block at a time, as many as fit in the text's block at their
+// longest, and an interrupt (Ctrl-C) is looked for once a block.  So the
+// text takes the memory that it needs, however short the elements are.
+// The same as this loop, without a call for each element:
+//
+//   for (octave_idx_type i = 0; i < n; i++)
+//     {
+//       if (i > 0)
+//         out.put (',');
+//       out.commit (write (out.room (longest_text<E>::size), p[i]));
+//     }
 
 template <typename E, typename W>
 static void
-write_elements (std::string& json, const E *p, octave_idx_type n, W write)
+write_elements (json_buffer& out, const E *p, octave_idx_type n, W write)
 {
-  const std::size_t width = 25;       // the longest text and its comma
-  const octave_idx_type block = 512;
+  const std::size_t width = longest_text<E>::size;
+  const octave_idx_type block = json_buffer::size / width;
 
-  json.reserve (json.size () + n * width);
-  for (octave_idx_type i = 0; i < n; i += block)
+  octave_idx_type i = 0;
+  while (i < n)
     {
-      const octave_idx_type m = std::min (block, n - i);
-      const std::size_t at = json.size ();
-      json.resize (at + m * width);
-      char *o = &json[at];
-      for (octave_idx_type k = i; k < i + m; k++)
+      octave_quit ();
+      const octave_idx_type end = std::min (n, i + block);
+      char *const start = out.room ((end - i) * width);
+      char *o = start;
+      for (; i < end; i++)
         {
-          if (k > 0)
+          if (i > 0)
             *o++ = ',';
-          o = write (o, p[k]);
+          o = write (o, p[i]);
         }
-      json.resize (o - json.data ());
+      out.commit (o);
+      // After the first block, room for the others at its rate and an
+      // eighth more, so that the string is not copied as it grows.
+      if (i == block && i < n)
+        out.reserve (double (o - start) / block * (n - i) * 1.125);
     }
 }
 
@@ -849,146 +996,225 @@ real_text (char *o, T x)
 
 template <typename A, typename W>
 static void
-write_array (std::string& json, const A& a, W write)
+write_array (json_buffer& out, const A& a, W write)
 {
-  write_elements (json, a.data (), a.numel (), write);
+  write_elements (out, a.data (), a.numel (), write);
 }
 
-// Append a logical or numeric VALUE: a scalar as one JSON value, any other
-// vector, or a FORCED value, as an array.  NaN and infinities are null.
+// Append one element X, as an array holding it when FORCED: at most 26
+// bytes, "[-1.2345678901234567e-308]".
+
+template <typename E, typename W>
+static void
+write_scalar (json_buffer& out, E x, bool forced, W write)
+{
+  char *o = out.room (32);
+  if (forced)
+    *o++ = '[';
+  o = write (o, x);
+  if (forced)
+    *o++ = ']';
+  out.commit (o);
+}
+
+// Append a vector A, a 1-by-1 one as one JSON value unless FORCED, any
+// other as an array.
+
+template <typename A, typename W>
+static void
+write_vector (json_buffer& out, const A& a, bool forced, W write)
+{
+  check_vector (a.dims ());
+  const bool bracket = forced || a.numel () != 1;
+  if (bracket)
+    out.put ('[');
+  write_array (out, a, write);
+  if (bracket)
+    out.put (']');
+}
+
+// The elements of the classes that open_value reads in place: a scalar
+// of class S holds one element, a matrix of class M an array of them.
+// Write VALUE, whose rep is REP and its type T, if it is of either class,
+// and return whether it was.
+
+template <typename S, typename M, typename W>
+static bool
+write_if (json_buffer& out, const octave_base_value& rep, int t, bool forced,
+          W write)
+{
+  if (t == S::static_type_id ())
+    write_scalar (out, static_cast<const S&> (rep).scalar_ref (), forced, write);
+  else if (t == M::static_type_id ())
+    write_vector (out, static_cast<const M&> (rep).matrix_ref (), forced, write);
+  else
+    return false;
+  return true;
+}
+
+// Append a logical or numeric VALUE of another class (a sparse value, a
+// range, a complex value, ...), through Octave's conversions: a 1-by-1
+// value as one JSON value, any other vector, or a FORCED value, as an
+// array.  NaN and infinities are null.
 
 static void
-encode_numeric (std::string& json, const octave_value& value, bool forced)
+encode_numeric (json_buffer& out, const octave_value& value, bool forced)
 {
   if (value.iscomplex ())
     error ("__quorbel__: complex values cannot be written to JSON.");
-
-  char buf[32];
-
-  if (value.is_scalar_type ())
-    {
-      // A scalar is read as it is, without building an array for it.
-      char *o = buf;
-      if (forced)
-        *o++ = '[';
-      if (value.islogical ())
-        o = bool_text (o, value.bool_value ());
-      else if (value.isinteger ())
-        {
-          if (value.class_name ()[0] == 'u')
-            o = integer_text (o, value.uint64_scalar_value ());
-          else
-            o = integer_text (o, value.int64_scalar_value ());
-        }
-      else if (value.is_single_type ())
-        o = real_text (o, value.float_value ());
-      else
-        o = real_text (o, value.double_value ());
-      json.append (buf, o - buf);
-      if (forced)
-        json.push_back (']');
-      return;
-    }
 
   check_vector (value.dims ());
 
   const bool bracket = forced || value.numel () != 1;
   if (bracket)
-    json.push_back ('[');
+    out.put ('[');
 
-  // Each class is read in its own type, so no array is converted.
+  // Each class is read in its own type.
   if (value.islogical ())
-    write_array (json, value.bool_array_value (false), bool_text);
-  else if (value.is_int8_type ())
-    write_array (json, value.int8_array_value (), integer_text<std::int8_t>);
-  else if (value.is_int16_type ())
-    write_array (json, value.int16_array_value (), integer_text<std::int16_t>);
-  else if (value.is_int32_type ())
-    write_array (json, value.int32_array_value (), integer_text<std::int32_t>);
-  else if (value.is_int64_type ())
-    write_array (json, value.int64_array_value (), integer_text<std::int64_t>);
-  else if (value.is_uint8_type ())
-    write_array (json, value.uint8_array_value (), integer_text<std::uint8_t>);
-  else if (value.is_uint16_type ())
-    write_array (json, value.uint16_array_value (), integer_text<std::uint16_t>);
-  else if (value.is_uint32_type ())
-    write_array (json, value.uint32_array_value (), integer_text<std::uint32_t>);
-  else if (value.is_uint64_type ())
-    write_array (json, value.uint64_array_value (), integer_text<std::uint64_t>);
+    write_array (out, value.bool_array_value (false), bool_text);
   else if (value.is_single_type ())
-    write_array (json, value.float_array_value (false), real_text<float>);
+    write_array (out, value.float_array_value (false), real_text<float>);
   else
-    write_array (json, value.array_value (false), real_text<double>);
+    write_array (out, value.array_value (false), real_text<double>);
 
   if (bracket)
-    json.push_back (']');
+    out.put (']');
 }
 
 //// Containers and frames
 
-// The forced-array paths.  std::less<> lets the set be searched with a
-// std::string_view of the path buffer, without building a string.
-typedef std::set<std::string, std::less<>> path_set;
+// The forced-array paths, sorted, so that the paths that lie below a
+// struct or cell are a range of them.  A path may be there twice.
 
-// The field names of MAP (an octave_scalar_map or octave_map) in stored
-// order, read where MAP keeps them: fieldnames () would copy each one.
+typedef std::vector<std::string> path_set;
 
-template <typename M>
-static void
-field_names (const M& map, std::vector<const std::string *>& keys)
+// The paths of the set that lie below a struct or cell: those of [lo, hi),
+// which all begin with its path and a full stop, AT bytes in all.  Below
+// the empty path, which the value given to the function has, lies every
+// path of the set, and AT is 0: a field there has its name alone as its
+// path.  Only the part of each path after AT is compared below, a field's
+// name at a time, so a path is compared once however deep it reaches, and
+// a struct nested N levels deep with its forced path costs time linear in
+// N.
+
+struct paths_below
 {
-  keys.assign (map.nfields (), nullptr);
-  for (auto p = map.begin (); p != map.end (); p++)
-    keys[map.index (p)] = &p->first;
+  const std::string *lo = nullptr;
+  const std::string *hi = nullptr;
+  std::size_t at = 0;
+};
+
+// For the field KEY of a value whose paths below are B: return whether the
+// field's path is forced, and put the paths below the field in BELOW.
+
+static bool
+field_paths (const paths_below& b, std::string_view key, paths_below& below)
+{
+  below = paths_below ();
+  if (b.lo == b.hi)
+    return false;
+
+  // Whether a path of B comes before KEY followed by the byte C, or before
+  // KEY itself when C is 0, in the set's order (bytes compared as
+  // unsigned); the first AT bytes, the same in all, are left out.
+  const std::size_t at = b.at;
+  auto before = [at, key] (const std::string& path, unsigned char c)
+  {
+    const std::string_view rest = std::string_view (path).substr (at);
+    const int r = rest.compare (0, key.size (), key);
+    if (r != 0 || c == 0)
+      return r < 0;
+    return rest.size () == key.size () || std::uint8_t (rest[key.size ()]) < c;
+  };
+
+  const std::string *p
+    = std::partition_point (b.lo, b.hi, [&before] (const std::string& path)
+                            { return before (path, 0); });
+  const bool forced = (p != b.hi && std::string_view (*p).substr (at) == key);
+
+  if (at == 0 && key.empty ())
+    {
+      // The field "" of a value at the empty path has the empty path too.
+      below = b;
+      return forced;
+    }
+  // The paths that go on with KEY and a full stop, then those that go on
+  // with KEY and "/", the byte after the full stop.
+  below.lo = std::partition_point (p, b.hi, [&before] (const std::string& path)
+                                   { return before (path, '.'); });
+  below.hi = std::partition_point (below.lo, b.hi, [&before] (const std::string& path)
+                                   { return before (path, '/'); });
+  below.at = at + key.size () + 1;
+  return forced;
 }
 
-// The fields of a scalar struct, and their names in stored order.
+// A struct's map, copied once from its value: Octave's map readers return
+// a copy, and this one is made in place.
 
-struct scalar_fields
+template <typename M>
+struct map_copy
 {
-  octave_scalar_map map;
-  std::vector<const std::string *> keys;
+  explicit map_copy (const octave_value& value) : map (read (value)) { }
+
+  static octave_scalar_map read_map (const octave_value& value, const octave_scalar_map *)
+  { return value.scalar_map_value (); }
+
+  static octave_map read_map (const octave_value& value, const octave_map *)
+  { return value.map_value (); }
+
+  static M read (const octave_value& value)
+  { return read_map (value, static_cast<const M *> (nullptr)); }
+
+  M map;
 };
 
-// The fields of a struct array: for each field, its contents in linear
-// order and its name as JSON text, with the comma before it and the colon
-// after it, made once for all elements.
+// What a struct's frame keeps of each field: where its values are, the
+// one of a scalar struct or the contents of a struct array, in linear
+// order; where its name as written ends in the frame's keys; whether its
+// path is forced, and the paths below it.
 
-struct array_fields
+struct field_info
 {
-  octave_map map;
-  std::vector<const std::string *> keys;
-  std::vector<const octave_value *> contents;
-  std::vector<std::string> key_text;
+  const octave_value *values = nullptr;
+  std::size_t key_end = 0;
+  bool forced = false;
+  paths_below below;
 };
 
-// One struct array or cell array whose elements are being written.
+// One struct or cell array whose elements are being written.
 
 struct frame
 {
-  enum kind_type { cell_array, scalar_struct, struct_array };
+  enum kind_type { cell_array, struct_array };
 
   kind_type kind = cell_array;
-  bool bracket = false;       // structs: '[' was written
+  bool bracket = false;       // a struct's '[' was written
   octave_idx_type n = 0;      // element count
   octave_idx_type i = 0;      // element being written
-  octave_idx_type j = 0;      // next field of element i (structs)
-  octave_idx_type nf = 0;     // field count (structs)
-  std::size_t path_len = 0;   // length of this value's own path
-  std::size_t start = 0;      // length of the text before element 0
-  bool track = false;         // a forced path may lie below this value
+  std::size_t j = 0;          // next field of element i (structs)
+  paths_below below;          // the paths below this value
 
-  // The elements of a cell array, or the fields of a struct.
+  // A cell array's elements.
   const octave_value *elements = nullptr;
-  std::variant<std::monostate, scalar_fields, array_fields> data;
+
+  // A struct's map, one of the two, and its fields.  The names and their
+  // text, as written (a comma before each but the first, the name as a
+  // JSON string, a colon), stay from one struct to the next at this depth
+  // and are made anew only when the names change: sibling structs with the
+  // same fields, as a configuration's are, escape their names once.
+  std::optional<map_copy<octave_scalar_map>> scalar;
+  std::optional<map_copy<octave_map>> array;
+  std::vector<field_info> fields;
+  std::vector<std::string> names;
+  std::string keys;
 };
 
 // The stack of frames, on which encode keeps the structs and cells that
 // it is inside, in place of the call stack: it lets the module write any
 // depth of nesting that Octave holds, where plain recursion would overflow
-// the call stack.  A frame that is popped is kept for the next push at its
-// depth, with the room its vectors have, so that the sibling structs of a
-// configuration do not allocate their field tables anew.
+// the call stack.  Each depth has one frame, made when the depth is first
+// reached and kept for the next struct or cell there; a frame stays where
+// it is while others are pushed.
 
 class frame_stack
 {
@@ -996,102 +1222,177 @@ public:
 
   bool empty (void) const { return m_depth == 0; }
 
-  frame& top (void) { return m_frames[m_depth-1]; }
+  frame& top (void) { return *m_top; }
 
-  void pop (void) { m_depth--; }
-
-  // The new top frame, cleared but for its field tables.  Pushing may
-  // move the frames.
   frame& push (void)
   {
-    if (m_depth == m_frames.size ())
-      {
-        if (m_frames.empty ())
-          m_frames.reserve (16);
-        m_frames.emplace_back ();
-      }
-    frame& f = m_frames[m_depth++];
-    f.bracket = false;
-    f.i = 0;
-    f.j = 0;
-    f.nf = 0;
-    f.elements = nullptr;
-    return f;
+    m_depth++;
+    m_frames.resize (std::max (m_frames.size (), m_depth));
+    m_top = &m_frames[m_depth-1];
+    return *m_top;
   }
 
-  // The field table of type T of frame F, made if F has none.
-  template <typename T>
-  static T& fields (frame& f)
+  void pop (void)
   {
-    T *t = std::get_if<T> (&f.data);
-    return t ? *t : f.data.emplace<T> ();
+    m_depth--;
+    m_top = m_depth > 0 ? &m_frames[m_depth-1] : nullptr;
   }
 
 private:
 
-  std::vector<frame> m_frames;
+  std::deque<frame> m_frames;
   std::size_t m_depth = 0;
+  frame *m_top = nullptr;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
 // cell_value () and char_array_value () return new handles to them, whose
-// dimensions are allocated anew.  Octave keeps a cell array in an
-// octave_cell and a character array in an octave_char_matrix_str, the only
-// values for which iscell () and is_string () are true.
+// dimensions are allocated anew.  Octave keeps a character array in an
+// octave_char_matrix_str or one of the classes derived from it, with
+// single or double quotes, empty ('' and "") or not.
 
 static const Cell&
-cell_of (const octave_value& value)
+cell_of (const octave_base_value& rep)
 {
-  return static_cast<const octave_cell&> (value.get_rep ()).matrix_ref ();
+  return static_cast<const octave_cell&> (rep).matrix_ref ();
 }
 
 static const charNDArray&
-chars_of (const octave_value& value)
+chars_of (const octave_base_value& rep)
 {
-  return static_cast<const octave_char_matrix_str&> (value.get_rep ()).matrix_ref ();
+  return static_cast<const octave_char_matrix_str&> (rep).matrix_ref ();
 }
 
-// True when a path of the set lies below PATH, the path of a struct or
-// cell: a field path that begins with PATH and a full stop, or any path
-// at all when PATH is empty, the empty one included, since a field named
-// "" there has the empty path too.  When none does, nothing inside the
-// value can be forced, and its paths are neither built nor looked up.
+// Where the values of a field are: the one of a scalar struct, the
+// contents of a struct array.
 
-static bool
-paths_below (const path_set& paths, std::string& path)
+static const octave_value *
+values_of (const octave_value& value)
 {
-  if (path.empty ())
-    return ! paths.empty ();
-
-  path.push_back ('.');
-  const auto p = paths.lower_bound (std::string_view (path));
-  const bool below = (p != paths.end ()
-                      && p->compare (0, path.size (), path) == 0);
-  path.pop_back ();
-  return below;
+  return &value;
 }
 
-// Start writing VALUE, whose path is PATH: write it whole if it holds no
-// other values, or write its opening bracket and push a frame for it.
-// TRACK is false when no forced path can lie at or below PATH, which is
-// then not built.  VALUE never lives inside a frame (a push may move the
-// frames): it is an argument, an element of a Cell, or a handle of the
-// caller's own.
+static const octave_value *
+values_of (const Cell& contents)
+{
+  return contents.data ();
+}
+
+// The fields of MAP (an octave_scalar_map or octave_map) into frame F,
+// read where MAP keeps them: fieldnames () would copy each name.  Their
+// order is the map's stored order; their names are written anew only when
+// they are not those of the struct before at this depth.
+
+template <typename M>
+static void
+read_fields (frame& f, const M& map)
+{
+  const std::size_t nf = map.nfields ();
+  f.fields.resize (nf);
+  bool same = (f.names.size () == nf);
+  for (auto p = map.begin (); p != map.end (); p++)
+    {
+      const std::size_t k = map.index (p);
+      f.fields[k].values = values_of (map.contents (p));
+      same = same && f.names[k] == p->first;
+    }
+  if (! same)
+    {
+      f.names.resize (nf);
+      for (auto p = map.begin (); p != map.end (); p++)
+        f.names[map.index (p)] = p->first;
+
+      f.keys.clear ();
+      json_buffer text (f.keys);
+      for (std::size_t k = 0; k < nf; k++)
+        {
+          if (k > 0)
+            text.put (',');
+          encode_string (text, f.names[k]);
+          text.put (':');
+          text.flush ();
+          f.fields[k].key_end = f.keys.size ();
+        }
+    }
+
+  for (std::size_t k = 0; k < nf; k++)
+    f.fields[k].forced = field_paths (f.below, f.names[k], f.fields[k].below);
+}
+
+// Start writing VALUE: write it whole if it holds no other values, or
+// write its opening bracket and push a frame for it.  FORCED says that it
+// is written as an array; BELOW are the paths below it.  VALUE and BELOW
+// stay where they are while the frame is pushed: each is an argument, an
+// element of a Cell or of a frame's map, or a frame's own.
+//
+// The value's class is read once, as its type, and the classes that are
+// written are read in place, each by its own type; any other logical or
+// numeric class goes through Octave's conversions.
 
 static void
-open_value (std::string& json, frame_stack& stack,
-            const octave_value& value, std::string& path,
-            const path_set& paths, bool in_cell, bool track)
+open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
+            bool forced, const paths_below& below)
 {
-  const bool forced = (track && ! in_cell
-                       && paths.find (std::string_view (path)) != paths.end ());
+  const octave_base_value& rep = value.get_rep ();
+  const int t = rep.type_id ();
 
-  if (value.isstruct ())
+  if (write_if<octave_scalar, octave_matrix> (out, rep, t, forced, real_text<double>))
+    return;
+
+  if (t == octave_char_matrix_sq_str::static_type_id ()
+      || t == octave_char_matrix_str::static_type_id ()
+      || t == octave_null_sq_str::static_type_id ()
+      || t == octave_null_str::static_type_id ())
+    {
+      // One JSON string, or an array holding it when forced.
+      const charNDArray& text = chars_of (rep);
+      if (text.rows () >= 2)
+        error ("__quorbel__: character arrays must be a single row.");
+
+      if (forced)
+        out.put ('[');
+      if (text.ndims () == 2)
+        {
+          // A row, read in place.
+          encode_string (out, std::string_view (text.data (), text.numel ()));
+        }
+      else
+        encode_string (out, value.string_value ());
+      if (forced)
+        out.put (']');
+      return;
+    }
+
+  if (t == octave_cell::static_type_id ())
+    {
+      // Always an array; its elements keep its path and are never forced.
+      // The elements are read where they are: VALUE, and so its Cell,
+      // lives as long as the container that holds it, or the call.
+      const Cell& cell = cell_of (rep);
+      check_vector (cell.dims ());
+
+      out.put ('[');
+      if (cell.numel () == 0)
+        {
+          out.put (']');
+          return;
+        }
+      frame& f = stack.push ();
+      f.kind = frame::cell_array;
+      f.elements = cell.data ();
+      f.n = cell.numel ();
+      f.i = 0;
+      f.below = below;
+      return;
+    }
+
+  const bool scalar = (t == octave_scalar_struct::static_type_id ());
+  if (scalar || t == octave_struct::static_type_id ())
     {
       // A scalar struct is an object, a forced one or a struct vector of
       // any other length an array of objects, [] when it has none.
       octave_idx_type n = 1;
-      if (value.type_id () != octave_scalar_struct::static_type_id ())
+      if (! scalar)
         {
           const dim_vector dv = value.dims ();
           check_vector (dv);
@@ -1099,214 +1400,113 @@ open_value (std::string& json, frame_stack& stack,
         }
       if (n == 0)
         {
-          json.append ("[]", 2);
+          out.put ("[]", 2);
           return;
         }
       const bool bracket = forced || n != 1;
       if (bracket)
-        json.push_back ('[');
-      json.push_back ('{');
+        out.put ('[');
+      out.put ('{');
 
       frame& f = stack.push ();
+      f.kind = frame::struct_array;
       f.bracket = bracket;
       f.n = n;
-      f.path_len = path.size ();
-      f.start = json.size ();
-      f.track = track && paths_below (paths, path);
-      if (n == 1)
-        {
-          f.kind = frame::scalar_struct;
-          scalar_fields& sf = frame_stack::fields<scalar_fields> (f);
-          sf.map = value.scalar_map_value ();
-          field_names (sf.map, sf.keys);
-          f.nf = sf.keys.size ();
-        }
+      f.i = 0;
+      f.j = 0;
+      f.below = below;
+      if (scalar)
+        read_fields (f, f.scalar.emplace (value).map);
       else
-        {
-          f.kind = frame::struct_array;
-          array_fields& af = frame_stack::fields<array_fields> (f);
-          af.map = value.map_value ();
-          field_names (af.map, af.keys);
-          f.nf = af.keys.size ();
-          const octave_map& map = af.map;
-          af.contents.resize (f.nf);
-          af.key_text.resize (f.nf);
-          for (octave_idx_type k = 0; k < f.nf; k++)
-            {
-              af.contents[k] = map.contents (k).data ();
-              std::string& text = af.key_text[k];
-              text.assign (k > 0 ? "," : "");
-              encode_string (text, *af.keys[k]);
-              text.push_back (':');
-            }
-        }
+        read_fields (f, f.array.emplace (value).map);
+      return;
     }
-  else if (value.iscell ())
-    {
-      // Always an array; its elements keep its path and are never forced.
-      // The elements are read where they are: VALUE, and so its Cell,
-      // lives as long as the container that holds it, or the call.
-      const Cell& cell = cell_of (value);
-      check_vector (cell.dims ());
 
-      json.push_back ('[');
-      if (cell.numel () == 0)
-        {
-          json.push_back (']');
-          return;
-        }
-      frame& f = stack.push ();
-      f.kind = frame::cell_array;
-      f.elements = cell.data ();
-      f.n = cell.numel ();
-      f.path_len = path.size ();
-      f.start = json.size ();
-      f.track = track && paths_below (paths, path);
-    }
-  else if (value.is_string ())
-    {
-      // One JSON string, or an array holding it when forced.
-      const charNDArray& text = chars_of (value);
-      if (text.rows () >= 2)
-        error ("__quorbel__: character arrays must be a single row.");
+  if (write_if<octave_bool, octave_bool_matrix> (out, rep, t, forced, bool_text)
+      || write_if<octave_float_scalar, octave_float_matrix> (out, rep, t, forced, real_text<float>)
+      || write_if<octave_int8_scalar, octave_int8_matrix> (out, rep, t, forced, integer_text<std::int8_t>)
+      || write_if<octave_int16_scalar, octave_int16_matrix> (out, rep, t, forced, integer_text<std::int16_t>)
+      || write_if<octave_int32_scalar, octave_int32_matrix> (out, rep, t, forced, integer_text<std::int32_t>)
+      || write_if<octave_int64_scalar, octave_int64_matrix> (out, rep, t, forced, integer_text<std::int64_t>)
+      || write_if<octave_uint8_scalar, octave_uint8_matrix> (out, rep, t, forced, integer_text<std::uint8_t>)
+      || write_if<octave_uint16_scalar, octave_uint16_matrix> (out, rep, t, forced, integer_text<std::uint16_t>)
+      || write_if<octave_uint32_scalar, octave_uint32_matrix> (out, rep, t, forced, integer_text<std::uint32_t>)
+      || write_if<octave_uint64_scalar, octave_uint64_matrix> (out, rep, t, forced, integer_text<std::uint64_t>))
+    return;
 
-      if (forced)
-        json.push_back ('[');
-      if (text.ndims () == 2)
-        {
-          // A row, read in place.
-          encode_string (json, std::string_view (text.data (), text.numel ()));
-        }
-      else
-        encode_string (json, value.string_value ());
-      if (forced)
-        json.push_back (']');
-    }
-  else if (value.islogical () || value.isnumeric ())
-    encode_numeric (json, value, forced);
+  if (value.islogical () || value.isnumeric ())
+    encode_numeric (out, value, forced);
   else
     error ("__quorbel__: values of class '%s' cannot be written to JSON.",
            value.class_name ().c_str ());
 }
 
-// Once the first element of a long array is written, reserve room for the
-// others at its size and an eighth more, so that the buffer is not copied
-// at each doubling.  Room that is reserved but never written is never
-// touched, and costs address space only; a reservation of 1 GiB or more is
-// left to the ordinary growth.
+// Append the JSON text of VALUE to JSON.  PATHS is the set of forced
+// paths.  Values are written in order, depth first; the first value that
+// cannot be written stops the call with its error.  An interrupt (Ctrl-C)
+// is looked for at each step, which covers wide containers and deep ones
+// alike.
 
 static void
-reserve_rest (std::string& json, const frame& f)
+encode (std::string& json, const octave_value& value, const path_set& paths)
 {
-  if (f.n < 16)
-    return;
-  const double estimate = double (json.size () - f.start) * double (f.n - 1) * 1.125;
-  if (estimate < double (std::size_t (1) << 30))
-    json.reserve (json.size () + std::size_t (estimate));
-}
-
-// Append the JSON text of VALUE, whose field path is PATH, to JSON.  PATHS
-// is the set of forced paths; IN_CELL says that VALUE is an element of a
-// cell array.  Values are written in order, depth first; the first value
-// that cannot be written stops the call with its error.
-
-static void
-encode (std::string& json, const octave_value& value, const std::string& path,
-        const path_set& paths, bool in_cell)
-{
-  // Paths are built only where a forced path may lie below.  The one
-  // buffer grows by ".key" on the way down and is cut back on the way up.
-  std::string cur = path;
-
+  json_buffer out (json);
   frame_stack stack;
 
-  open_value (json, stack, value, cur, paths, in_cell, ! paths.empty ());
+  // VALUE is written as the field "" of a value at the empty path: its
+  // path is the empty one, forced when the set holds it.
+  paths_below all;
+  all.lo = paths.data ();
+  all.hi = paths.data () + paths.size ();
+  paths_below below;
+  const bool forced = field_paths (all, "", below);
+  open_value (out, stack, value, forced, below);
 
   while (! stack.empty ())
     {
+      octave_quit ();
       frame& f = stack.top ();
 
       if (f.kind == frame::cell_array)
         {
           if (f.i == f.n)
             {
-              json.push_back (']');
+              out.put (']');
               stack.pop ();
               continue;
             }
           if (f.i > 0)
-            json.push_back (',');
-          if (f.i == 1)
-            reserve_rest (json, f);
-          if (f.track)
-            cur.resize (f.path_len);
-          const octave_value& elt = f.elements[f.i++];
-          open_value (json, stack, elt, cur, paths, true, f.track);
+            out.put (',');
+          open_value (out, stack, f.elements[f.i++], false, f.below);
           continue;
         }
 
       // Structs: element i, field j.
-      if (f.j == f.nf)
+      if (f.j == f.fields.size ())
         {
-          json.push_back ('}');
           if (++f.i == f.n)
             {
+              out.put ('}');
               if (f.bracket)
-                json.push_back (']');
+                out.put (']');
               stack.pop ();
             }
           else
             {
-              if (f.i == 1)
-                reserve_rest (json, f);
-              json.append (",{", 2);
+              out.put ("},{", 3);
               f.j = 0;
             }
           continue;
         }
 
-      const octave_idx_type j = f.j++;
-      const std::string *key;
-      if (f.kind == frame::scalar_struct)
-        {
-          const scalar_fields& sf = std::get<scalar_fields> (f.data);
-          key = sf.keys[j];
-          if (j > 0)
-            json.push_back (',');
-          encode_string (json, *key);
-          json.push_back (':');
-        }
-      else
-        {
-          const array_fields& af = std::get<array_fields> (f.data);
-          key = af.keys[j];
-          json.append (af.key_text[j]);
-        }
-
-      const bool track = f.track;
-      if (track)
-        {
-          cur.resize (f.path_len);
-          if (! cur.empty ())
-            cur.push_back ('.');
-          cur.append (*key);
-        }
-
-      if (f.kind == frame::scalar_struct)
-        {
-          // The field's value lives in the frame, which a push may move:
-          // hold it by a handle of its own while it is opened.
-          const octave_value child = std::get<scalar_fields> (f.data).map.contents (j);
-          open_value (json, stack, child, cur, paths, false, track);
-        }
-      else
-        {
-          // The contents of a struct array live in its Cells, which stay
-          // where they are.
-          const octave_value& child = std::get<array_fields> (f.data).contents[j][f.i];
-          open_value (json, stack, child, cur, paths, false, track);
-        }
+      const field_info& field = f.fields[f.j];
+      const std::size_t key_start = f.j > 0 ? f.fields[f.j-1].key_end : 0;
+      f.j++;
+      out.put (f.keys.data () + key_start, field.key_end - key_start);
+      open_value (out, stack, field.values[f.i], field.forced, field.below);
     }
+
+  out.flush ();
 }
 
 //// The entry point
@@ -1340,13 +1540,12 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
         error ("__quorbel__: PATHS must be a cell array of character vectors.");
 
       const Array<std::string> list = args(1).cellstr_value ();
-      for (octave_idx_type k = 0; k < list.numel (); k++)
-        paths.insert (list(k));
+      paths.assign (list.data (), list.data () + list.numel ());
+      std::sort (paths.begin (), paths.end ());
     }
 
   std::string json;
-  json.reserve (256);
-  encode (json, args(0), "", paths, false);
+  encode (json, args(0), paths);
 
   // The result: a 1-by-N single-quoted character row, filled in one copy.
   charNDArray text (dim_vector (1, json.size ()));
@@ -1434,6 +1633,22 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! s(3).a = 'z';
 %! s(1).a = 'x';
 %! assert (__quorbel__ (s), '[{"a":"x"},{"a":[]},{"a":"z"}]');
+%!test
+%! ## Sibling structs at one depth write their own names, whether they are
+%! ## those of the one before, in another order, others of the same count,
+%! ## fewer or more; scalar structs and struct arrays in turn.
+%! c = {struct('a', 1, 'b', 2), struct('a', 3, 'b', 4), struct('b', 5, 'a', 6), ...
+%!      struct('c', 7, 'd', 8), struct('c', 9), struct('c', 1, 'd', 2, 'e<', 3), ...
+%!      struct('c', {1, 2}, 'd', 3), struct('c', 4, 'd', 5), struct('x', {}), ...
+%!      struct(), struct('c', 6, 'd', 7), repmat(struct('y', 8), 1, 2)};
+%! assert (__quorbel__ (c), ['[{"a":1,"b":2},{"a":3,"b":4},{"b":5,"a":6},' ...
+%!                          '{"c":7,"d":8},{"c":9},{"c":1,"d":2,"e\u003c":3},' ...
+%!                          '[{"c":1,"d":3},{"c":2,"d":3}],{"c":4,"d":5},[],' ...
+%!                          '{},{"c":6,"d":7},[{"y":8},{"y":8}]]']);
+%! t.p = struct ('q', {struct('r', 1), struct('s', 2)});
+%! t.u = struct ('q', struct ('s', 3));
+%! u = '{"p":[{"q":{"r":1}},{"q":{"s":2}}],"u":{"q":{"s":3}}}';
+%! assert (__quorbel__ ({t, t}), ['[' u ',' u ']']);
 
 ## Cells
 %!assert (__quorbel__ ({}), '[]')
@@ -1616,6 +1831,27 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! assert (__quorbel__ (t, {'ab'}), '[{"a":"x","ab":[1]},{"a":"y","ab":[2]}]');
 %! assert (__quorbel__ ({t}, {'a.'}), '[[{"a":"x","ab":1},{"a":"y","ab":2}]]');
 %!test
+%! ## A path lies below a field only when it goes on with a full stop: not
+%! ## with a byte before or after the full stop, nor with one of 0x80 or
+%! ## above, which sorts after all of them.
+%! s.a.c = 'x';
+%! s.b = 1;
+%! plain = '{"a":{"c":"x"},"b":1}';
+%! for p = {'a-c', 'a/c', 'a0c', 'a,c', ['a' char(200) 'c'], 'ac', 'b.c'}
+%!   assert (__quorbel__ (s, p), plain);
+%!   assert (__quorbel__ (s, [p, {'a.c'}]), '{"a":{"c":["x"]},"b":1}');
+%! endfor
+%!test
+%! ## Field names with a full stop or a byte of 0x80 and above, and paths
+%! ## that only differ in such a byte.
+%! k = char ([97 200]);
+%! s = struct ();
+%! s.a.(".b") = 1;
+%! s.(k).b = 2;
+%! assert (__quorbel__ (s, {[k '.b']}), ['{"a":{".b":1},"' k '":{"b":[2]}}']);
+%! assert (__quorbel__ (s, {'a..b'}), ['{"a":{".b":[1]},"' k '":{"b":2}}']);
+%! assert (__quorbel__ (s, {k, 'a..b', [k '.b']}), ['{"a":{".b":[1]},"' k '":[{"b":[2]}]}']);
+%!test
 %! ## A PATHS cell holding a character matrix: Octave's conversion warns
 %! ## and takes its first row.
 %! warning ("off", "all", "local");
@@ -1696,11 +1932,6 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (realmax), '1.7976931348623157e308')
 %!assert (__quorbel__ (-realmax), '-1.7976931348623157e308')
 %!assert (__quorbel__ (realmin), '2.2250738585072014e-308')
-%!test
-%! ## Blocks of 512 elements, each of the longest text, 24 bytes: the room
-%! ## reserved for a block is just enough.
-%! t = '-2.2250738585072014e-308';
-%! assert (__quorbel__ (repmat (-realmin, 1, 1100)), ['[' repmat([t ','], 1, 1099) t ']']);
 %!assert (__quorbel__ (4.94065645841247e-324), '4.94065645841247e-324')
 %!assert (__quorbel__ (eps), '2.220446049250313e-16')
 %!assert (__quorbel__ (-0), '-0')
@@ -1761,6 +1992,20 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
+%!test
+%! ## Integers below 10^15 are written as their digits, which is what the
+%! ## first precision, %.15g, writes; from 10^15 on, the shortest digits.
+%! x = [1 9 10 99 100 12345 2^31 2^32 123456789012 (10^15 - 1) 10^15 (10^15 + 2) ...
+%!      2^50 2^53 (2^53 + 2) 2^60 1e20 (10^15 - 1.5) 999999999999999.5];
+%! for k = 1:numel (x)
+%!   want = regexprep (first_g_that_reads_back (x(k)), 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   assert (__quorbel__ (x(k)), want);
+%!   assert (__quorbel__ (-x(k)), ['-' want]);
+%!   assert (__quorbel__ ([x(k) -x(k)]), ['[' want ',-' want ']']);
+%! endfor
+%! assert (__quorbel__ ([10^15-1, -(10^15-1), 10^15, -10^15, -0, 0]),
+%!         '[999999999999999,-999999999999999,1e15,-1e15,-0,0]');
+%! assert (__quorbel__ (struct ('n', -0), {'n'}), '{"n":[-0]}');
 %!assert (__quorbel__ (0.5), '0.5')
 %!assert (__quorbel__ (2.5), '2.5')
 %!test
@@ -1788,6 +2033,17 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (single (1e6)), '1e6')
 %!assert (__quorbel__ (single (123456)), '123456')
 %!assert (__quorbel__ (single (1234567)), '1234567')
+%!test
+%! ## Integers below 10^6 are written as their digits, which is what the
+%! ## first precision, %.6g, writes; from 10^6 on, the shortest digits.
+%! x = single ([1 9 10 99 100 65535 99999 999999 1e6 1000001 16777216 16777218 2^30 1e10 (10^6 - 1.5) 999999.5]);
+%! for k = 1:numel (x)
+%!   want = regexprep (first_g_that_reads_back (x(k)), 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   assert (__quorbel__ (x(k)), want);
+%!   assert (__quorbel__ ([x(k) -x(k)]), ['[' want ',-' want ']']);
+%! endfor
+%! assert (__quorbel__ (single ([999999 -999999 1e6 16777216 -0])),
+%!         '[999999,-999999,1e6,16777216,-0]');
 %!test
 %! ## Two neighbouring singles with 7.038531e-26 within 2^-54 of the
 %! ## midpoint between them: read as a single that text is the first, but
@@ -1825,6 +2081,32 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!   assert (any (want == "e"), false);
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
+
+## Blocks of elements
+%!test
+%! ## Full blocks of the longest text of each class, the room of a block
+%! ## being just enough for them, and a block cut short after them.
+%! x = typecast (uint32 (hex2dec ('83d88959')), 'single');
+%! cases = {intmin('int8'), '-128'; intmax('uint8'), '255';
+%!          intmin('int16'), '-32768'; intmax('uint16'), '65535';
+%!          intmin('int32'), '-2147483648'; intmax('uint32'), '4294967295';
+%!          intmin('int64'), '-9223372036854775808';
+%!          intmax('uint64'), '18446744073709551615'; false, 'false';
+%!          -realmin, '-2.2250738585072014e-308'; x, '-1.27268725e-36'};
+%! for k = 1:rows (cases)
+%!   assert (__quorbel__ (cases{k,1}), cases{k,2});
+%!   for n = [2 3 2001 3000]
+%!     assert (__quorbel__ (repmat (cases{k,1}, 1, n)),
+%!             ['[' repmat([cases{k,2} ','], 1, n - 1) cases{k,2} ']']);
+%!   endfor
+%! endfor
+%! assert (sprintf ('%.9g', x), '-1.27268725e-36');
+%!test
+%! ## Vectors whose first block is longer or shorter than the rest.
+%! x = [-realmin*ones(1,200), zeros(1,5000), pi*ones(1,3000)];
+%! want = ['[' repmat('-2.2250738585072014e-308,', 1, 200) repmat('0,', 1, 5000) ...
+%!         repmat('3.141592653589793,', 1, 2999) '3.141592653589793]'];
+%! assert (__quorbel__ (x), want);
 
 ## Refusals
 %!error <^__quorbel__: invalid number of input arguments\.$> __quorbel__ ()
