@@ -1,11 +1,25 @@
-## Benchmark: __quorbel__ against Octave's jsonencode on the same values,
-## interleaved in one process.  Prints, for each workload, the median of
-## RUNS runs of each and the speed-up.  Not a test: times depend on the
-## machine and on what else runs on it.
+## make bench: __quorbel__ beside Octave's jsonencode and the floor
+## (bench/floor.cc), on each shape of bench/shapes.m, interleaved in one
+## process: in each of RUNS rounds every writer runs once on the shape, and
+## the medians are kept.  The floor is the access floor's time plus the
+## write floor's.  With QUORBEL_BASELINE set to a folder that holds
+## __quorbel_baseline__.oct (another commit's module, which bench/run
+## builds), that module runs in the same rounds, and its column and the
+## module's time over it are printed too.  Not a test: times depend on the
+## machine and on what else runs on it; only the ratios of one run mean
+## anything.
 
 addpath (canonicalize_file_name ("src"));
-runs = 7;
-rand ("twister", 1);
+addpath (canonicalize_file_name ("bench"));
+addpath (canonicalize_file_name ("build/bench"));
+baseline = getenv ("QUORBEL_BASELINE");
+if (! isempty (baseline))
+  addpath (canonicalize_file_name (baseline));
+endif
+runs = str2double (getenv ("BENCH_RUNS"));
+if (isnan (runs))
+  runs = 11;
+endif
 
 function t = time_once (f)
   tic;
@@ -13,97 +27,137 @@ function t = time_once (f)
   t = toc;
 endfunction
 
-## Median times of F and G, run alternately.
-function [tf, tg] = interleave (f, g, runs)
-  tf = zeros (1, runs);
-  tg = zeros (1, runs);
-  f (); g ();                      # warm up
-  for r = 1:runs
-    tf(r) = time_once (f);
-    tg(r) = time_once (g);
+## The medians of each function of FS, run in turn in each of RUNS rounds,
+## after one warm-up round.  A function whose OWN flag is set returns its
+## own time, which is kept in place of the time of its call.
+function m = interleave (fs, own, runs)
+  t = zeros (numel (fs), runs);
+  for r = 0:runs
+    for k = 1:numel (fs)
+      if (own(k))
+        e = fs{k} ();
+      else
+        tic;
+        fs{k} ();
+        e = toc;
+      endif
+      if (r > 0)
+        t(k,r) = e;
+      endif
+    endfor
   endfor
-  tf = median (tf);
-  tg = median (tg);
+  m = median (t, 2);
 endfunction
 
-function s = records (n)
-  names = arrayfun (@(k) sprintf ("item <%d>", k), 1:n, "uniformoutput", false);
-  s = struct ("name", names, "value", num2cell (rand (1, n)),
-              "ok", num2cell (rand (1, n) > 0.5), "tags", {{"red", "blue"}});
+function s = write_floor (v, p, calls)
+  s = __floor__ ("write", v, p, calls);
 endfunction
 
-function c = chart ()
-  c.type = "line";
-  c.data.labels = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"};
-  c.data.datasets = struct ("label", {"sales", "costs"},
-                            "data", {[12 19 3 5 2 3], [2 3 20 5 1 4]},
-                            "fill", false);
-  c.options.responsive = true;
-  c.options.plugins.title.text = "Sales </script>";
-  c.options.scales.y.beginAtZero = true;
-endfunction
-
-function loop_q (c, calls)
+function loop_module (v, p, calls)
   for k = 1:calls
-    __quorbel__ (c, {"data.datasets.data"});
+    __quorbel__ (v, p);
   endfor
 endfunction
 
-function loop_j (c, calls)
+function loop_baseline (v, p, calls)
   for k = 1:calls
-    jsonencode (c);
+    __quorbel_baseline__ (v, p);
   endfor
 endfunction
 
-function loop_empty (calls)
+function loop_jsonencode (v, calls)
   for k = 1:calls
-    numel (k);
+    jsonencode (v);
   endfor
 endfunction
 
-text = repmat ([repmat("abcdefghij", 1, 99) "<<<<<<<<<<"], 1, 9000);
-strings = arrayfun (@(k) sprintf ("a<%d>", k), 1:1e5, "uniformoutput", false);
+function loop_access (v, calls)
+  for k = 1:calls
+    __floor__ ("access", v);
+  endfor
+endfunction
 
-workloads = {
-  "1e6 uniform random doubles",    rand(1, 1e6)
-  "1e6 one-decimal doubles",       round(rand(1, 1e6) * 1000) / 10
-  "1e6 int32",                     int32(floor((rand(1, 1e6) - 0.5) * 2^31))
-  "cell of 1e5 short strings",     strings
-  "1e5-element struct array",      records(1e5)
-  sprintf("%.1f MB of text", numel(text) / 1e6), text
-};
+function loop_empty (v, p, calls)
+  for k = 1:calls
+    __floor__ ("empty", v, p);
+  endfor
+endfunction
 
-printf ("%-30s %13s %13s %9s\n", "workload", "__quorbel__", "jsonencode", "speed-up");
-for i = 1:rows (workloads)
-  v = workloads{i,2};
-  [tq, tj] = interleave (@() __quorbel__ (v), @() jsonencode (v), runs);
-  printf ("%-30s %10.2f ms %10.2f ms %8.1fx\n", workloads{i,1}, tq * 1e3, tj * 1e3, tj / tq);
-endfor
+function t = shown (seconds)
+  if (seconds >= 1e-3)
+    t = sprintf ("%8.2f ms", seconds * 1e3);
+  else
+    t = sprintf ("%8.2f us", seconds * 1e6);
+  endif
+endfunction
 
-c = chart ();
-calls = 2000;
-[tq, tj] = interleave (@() loop_q (c, calls), @() loop_j (c, calls), runs);
-printf ("%-30s %10.2f us %10.2f us %8.1fx\n", "2000 small chart configs",
-        tq / calls * 1e6, tj / calls * 1e6, tj / tq);
-[te, ~] = interleave (@() loop_empty (calls), @() 0, runs);
-printf ("%-30s %10.2f us   (a loop iteration calling a built-in)\n", "", te / calls * 1e6);
+printf ("%d rounds, medians\n", runs);
+printf ("%-31s %11s %11s %11s %8s %8s", "shape", "__quorbel__", "jsonencode",
+        "floor", "mod/fl", "json/mod");
+if (! isempty (baseline))
+  printf (" %11s %8s", "baseline", "mod/base");
+endif
+printf ("\n");
 
-printf ("\nper-element time at 1e4, 1e5 and 1e6 elements\n");
-printf ("%-26s %10s %10s %10s\n", "", "1e4", "1e5", "1e6");
-for kind = {"doubles", "struct array"}
-  ns = [1e4 1e5 1e6];
-  per = zeros (2, numel (ns));
-  for k = 1:numel (ns)
-    if (strcmp (kind{1}, "doubles"))
-      v = rand (1, ns(k));
-    else
-      v = records (ns(k));
+s = shapes ();
+for i = 1:rows (s)
+  rand ("twister", 1);
+  v = eval (s{i,2});
+  p = s{i,3};
+  kind = s{i,4};
+  [~, text] = __floor__ ("write", v, p, 1);
+  if (! strcmp (text, __quorbel__ (v, p)))
+    error ("bench: the floor's text of %s is not the module's", s{i,1});
+  endif
+
+  if (strcmp (kind, "small"))
+    ## The module's own work: the time of a call less that of an empty one.
+    calls = 1e4;
+    fs = {@() loop_module(v, p, calls), @() loop_jsonencode(v, calls), ...
+          @() loop_access(v, calls), @() write_floor(v, p, calls), ...
+          @() loop_empty(v, p, calls)};
+    if (! isempty (baseline))
+      fs{end+1} = @() loop_baseline (v, p, calls);
     endif
-    [tq, tj] = interleave (@() __quorbel__ (v), @() jsonencode (v), 5);
-    per(:,k) = [tq; tj] / ns(k) * 1e9;
-  endfor
-  printf ("%-26s %7.1f ns %7.1f ns %7.1f ns   max/min %.2f\n",
-          [kind{1} ", __quorbel__"], per(1,:), max (per(1,:)) / min (per(1,:)));
-  printf ("%-26s %7.1f ns %7.1f ns %7.1f ns   max/min %.2f\n",
-          [kind{1} ", jsonencode"], per(2,:), max (per(2,:)) / min (per(2,:)));
+    m = interleave (fs, [false false false true false false], runs) / calls;
+    empty = m(5);
+    tq = m(1) - empty;
+    tj = m(2) - empty;
+    tf = m(3) - empty + m(4);
+    if (! isempty (baseline))
+      tb = m(6) - empty;
+    endif
+  else
+    fs = {@() __quorbel__(v, p), @() jsonencode(v), ...
+          @() __floor__("access", v), @() write_floor(v, p, 1)};
+    if (! isempty (baseline))
+      fs{end+1} = @() __quorbel_baseline__ (v, p);
+    endif
+    m = interleave (fs, [false false false true false], runs);
+    tq = m(1);
+    tj = m(2);
+    tf = m(3) + m(4);
+    if (! isempty (baseline))
+      tb = m(5);
+    endif
+  endif
+  printf ("%-31s %s %s %s %8.2f %8.2f", s{i,1}, shown (tq), shown (tj), shown (tf),
+          tq / tf, tj / tq);
+  if (! isempty (baseline))
+    printf (" %s %8.2f", shown (tb), tq / tb);
+  endif
+  printf ("\n");
+  if (strcmp (kind, "small"))
+    printf ("%-31s %s  (the empty call, taken away above)\n", "", shown (empty));
+  endif
 endfor
+
+## Forced paths that reach deep: linear in the depth.
+[deep, deep_path] = nested (1e5);
+[shallow, shallow_path] = nested (2.5e4);
+m = interleave ({@() __quorbel__(deep, {deep_path}), @() __quorbel__(deep), ...
+                 @() __quorbel__(shallow, {shallow_path})}, false (1, 3), runs);
+printf ("\nstruct nested 1e5 deep: %s with its forced path, %s without: %.2f (at most 2)\n",
+        shown (m(1)), shown (m(2)), m(1) / m(2));
+printf ("with its forced path, 1e5 deep over 2.5e4 deep: %.2f (at most 5; linear is 4)\n",
+        m(1) / m(3));
