@@ -1222,27 +1222,21 @@ public:
 
   bool empty (void) const { return m_depth == 0; }
 
-  frame& top (void) { return *m_top; }
+  frame& top (void) { return m_frames[m_depth-1]; }
 
   frame& push (void)
   {
     m_depth++;
     m_frames.resize (std::max (m_frames.size (), m_depth));
-    m_top = &m_frames[m_depth-1];
-    return *m_top;
+    return top ();
   }
 
-  void pop (void)
-  {
-    m_depth--;
-    m_top = m_depth > 0 ? &m_frames[m_depth-1] : nullptr;
-  }
+  void pop (void) { m_depth--; }
 
 private:
 
   std::deque<frame> m_frames;
   std::size_t m_depth = 0;
-  frame *m_top = nullptr;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
