@@ -319,13 +319,13 @@ encode_string (json_buffer& out, std::string_view text)
   //       }
   //
   // but copies each run of bytes that need no escape at once, and looks
-  // for an interrupt (Ctrl-C) once a stretch of 64 KiB.
+  // for an interrupt (Ctrl-C) between two stretches of 64 KiB: a short
+  // text, as a key is, never looks.
 
   std::size_t run = 0;    // start of the bytes not yet copied
   std::size_t i = 0;
-  while (i < n)
+  for (;;)
     {
-      octave_quit ();
       const std::size_t stretch = std::min (n, i + 65536);
       for (;;)
         {
@@ -374,6 +374,9 @@ encode_string (json_buffer& out, std::string_view text)
             }
           run = ++i;
         }
+      if (i >= n)
+        break;
+      octave_quit ();
     }
   out.put (text.data () + run, n - run);
 
@@ -1750,6 +1753,17 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!             ['"' repmat('a', 1, pos) cases{k,2} tail '"']);
 %!   endfor
 %! endfor
+%!test
+%! ## Escapes in each stretch of a long text, which is written 64 KiB at a
+%! ## time, and on both sides of the ends of the stretches.
+%! t = repmat ('a', 1, 3 * 65536 + 10);
+%! at = [1 65535 65536 65537 65538 131072 131073 196608 196609 numel(t)];
+%! t(at) = '<';
+%! want = strrep (t, '<', '\u003c');
+%! assert (__quorbel__ (t), ['"' want '"']);
+%! t(65535:65537) = char ([226 128 168]);
+%! t(131071:131073) = char ([226 128 169]);
+%! assert (__quorbel__ (t), ['"' strrep(strrep(strrep (t, '<', '\u003c'), char ([226 128 168]), '\u2028'), char ([226 128 169]), '\u2029') '"']);
 %!test
 %! b = repmat (setdiff (32:255, [34 60 92 226]), 1, 3);
 %! assert (__quorbel__ (char (b)), ['"' char(b) '"']);
