@@ -1,7 +1,9 @@
 ## make bench: __quorbel__ beside Octave's jsonencode and the floor
 ## (bench/floor.cc), on each shape of bench/shapes.m, interleaved in one
 ## process: in each of RUNS rounds every writer runs once on the shape, and
-## the medians are kept.  The floor is the access floor's time plus the
+## the medians are kept.  Times are the process's processor time (user and
+## system, page faults included), which the other work of a shared machine
+## disturbs less than the time on the clock.  The floor is the access floor's time plus the
 ## write floor's.  With QUORBEL_BASELINE set to a folder that holds
 ## __quorbel_baseline__.oct (another commit's module, which bench/run
 ## builds), that module runs in the same rounds, and its column and the
@@ -21,12 +23,6 @@ if (isnan (runs))
   runs = 11;
 endif
 
-function t = time_once (f)
-  tic;
-  f ();
-  t = toc;
-endfunction
-
 ## The medians of each function of FS, run in turn in each of RUNS rounds,
 ## after one warm-up round.  A function whose OWN flag is set returns its
 ## own time, which is kept in place of the time of its call.
@@ -37,9 +33,9 @@ function m = interleave (fs, own, runs)
       if (own(k))
         e = fs{k} ();
       else
-        tic;
+        t0 = cputime ();
         fs{k} ();
-        e = toc;
+        e = cputime () - t0;
       endif
       if (r > 0)
         t(k,r) = e;

@@ -27,7 +27,7 @@
 
 #include "../src/__quorbel__.cc"
 
-#include <chrono>
+#include <ctime>
 #include <set>
 
 namespace
@@ -353,8 +353,9 @@ DEFUN_DLD (__floor__, args, , "The floor of make bench: see bench/floor.cc.")
   std::string first;
   write (first, w);
 
-  // Each text is made and freed, as a call's is.
-  const auto start = std::chrono::steady_clock::now ();
+  // Each text is made and freed, as a call's is.  The time is the
+  // process's processor time, as make bench measures the others.
+  const std::clock_t start = std::clock ();
   for (octave_idx_type c = 0; c < calls; c++)
     {
       std::string json;
@@ -364,8 +365,7 @@ DEFUN_DLD (__floor__, args, , "The floor of make bench: see bench/floor.cc.")
       std::memcpy (row.fortran_vec (), json.data (), json.size ());
       const octave_value text (row, '\'');
     }
-  const std::chrono::duration<double> seconds
-    = std::chrono::steady_clock::now () - start;
+  const double seconds = double (std::clock () - start) / CLOCKS_PER_SEC;
 
-  return ovl (seconds.count (), first);
+  return ovl (seconds, first);
 }

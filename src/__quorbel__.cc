@@ -32,6 +32,7 @@
 //   the built-in tests     the %! blocks at the end of the file
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -164,6 +165,9 @@ public:
   }
 
   void commit (char *end) { m_end = end; }
+
+  // The length of the text so far.
+  std::size_t length () const { return m_json.size () + (m_end - m_block); }
 
   // Room for N more bytes in the string, reserved but not touched.
   void reserve (double n)
@@ -1087,9 +1091,10 @@ encode_numeric (json_buffer& out, const octave_value& value, bool forced)
 //// Containers and frames
 
 // The forced-array paths, sorted, so that the paths that lie below a
-// struct or cell are a range of them.  A path may be there twice.
+// struct or cell are a range of them.  A path may be there twice.  They
+// are read where the call's argument list keeps them.
 
-typedef std::vector<std::string> path_set;
+typedef std::vector<std::string_view> path_set;
 
 // The paths of the set that lie below a struct or cell: those of [lo, hi),
 // which all begin with its path and a full stop, AT bytes in all.  Below
@@ -1102,8 +1107,8 @@ typedef std::vector<std::string> path_set;
 
 struct paths_below
 {
-  const std::string *lo = nullptr;
-  const std::string *hi = nullptr;
+  const std::string_view *lo = nullptr;
+  const std::string_view *hi = nullptr;
   std::size_t at = 0;
 };
 
@@ -1121,19 +1126,19 @@ field_paths (const paths_below& b, std::string_view key, paths_below& below)
   // KEY itself when C is 0, in the set's order (bytes compared as
   // unsigned); the first AT bytes, the same in all, are left out.
   const std::size_t at = b.at;
-  auto before = [at, key] (const std::string& path, unsigned char c)
+  auto before = [at, key] (std::string_view path, unsigned char c)
   {
-    const std::string_view rest = std::string_view (path).substr (at);
+    const std::string_view rest = path.substr (at);
     const int r = rest.compare (0, key.size (), key);
     if (r != 0 || c == 0)
       return r < 0;
     return rest.size () == key.size () || std::uint8_t (rest[key.size ()]) < c;
   };
 
-  const std::string *p
-    = std::partition_point (b.lo, b.hi, [&before] (const std::string& path)
+  const std::string_view *p
+    = std::partition_point (b.lo, b.hi, [&before] (std::string_view path)
                             { return before (path, 0); });
-  const bool forced = (p != b.hi && std::string_view (*p).substr (at) == key);
+  const bool forced = (p != b.hi && p->substr (at) == key);
 
   if (at == 0 && key.empty ())
     {
@@ -1143,9 +1148,9 @@ field_paths (const paths_below& b, std::string_view key, paths_below& below)
     }
   // The paths that go on with KEY and a full stop, then those that go on
   // with KEY and "/", the byte after the full stop.
-  below.lo = std::partition_point (p, b.hi, [&before] (const std::string& path)
+  below.lo = std::partition_point (p, b.hi, [&before] (std::string_view path)
                                    { return before (path, '.'); });
-  below.hi = std::partition_point (below.lo, b.hi, [&before] (const std::string& path)
+  below.hi = std::partition_point (below.lo, b.hi, [&before] (std::string_view path)
                                    { return before (path, '/'); });
   below.at = at + key.size () + 1;
   return forced;
@@ -1173,13 +1178,15 @@ struct map_copy
 
 // What a struct's frame keeps of each field: where its values are, the
 // one of a scalar struct or the contents of a struct array, in linear
-// order; where its name as written ends in the frame's keys; whether its
-// path is forced, and the paths below it.
+// order; its name, and its name as written (a comma before each but the
+// first, the name as a JSON string, a colon); whether its path is forced,
+// and the paths below it.
 
 struct field_info
 {
   const octave_value *values = nullptr;
-  std::size_t key_end = 0;
+  std::string name;
+  std::string key;
   bool forced = false;
   paths_below below;
 };
@@ -1200,16 +1207,13 @@ struct frame
   // A cell array's elements.
   const octave_value *elements = nullptr;
 
-  // A struct's map, one of the two, and its fields.  The names and their
-  // text, as written (a comma before each but the first, the name as a
-  // JSON string, a colon), stay from one struct to the next at this depth
-  // and are made anew only when the names change: sibling structs with the
-  // same fields, as a configuration's are, escape their names once.
+  // A struct's map, one of the two, and its fields.  The fields' names as
+  // written stay from one struct to the next at this depth, and are made
+  // anew only when the names change: sibling structs with the same fields,
+  // as a configuration's are, escape their names once.
   std::optional<map_copy<octave_scalar_map>> scalar;
   std::optional<map_copy<octave_map>> array;
   std::vector<field_info> fields;
-  std::vector<std::string> names;
-  std::string keys;
 };
 
 // The stack of frames, on which encode keeps the structs and cells that
@@ -1225,21 +1229,39 @@ public:
 
   bool empty (void) const { return m_depth == 0; }
 
-  frame& top (void) { return m_frames[m_depth-1]; }
+  frame& top (void) { return *m_top; }
 
   frame& push (void)
   {
+    // The first levels' frames are the stack's own; a deeper level's is
+    // made when the level is first reached.
     m_depth++;
-    m_frames.resize (std::max (m_frames.size (), m_depth));
-    return top ();
+    if (m_depth <= m_near.size ())
+      m_top = &m_near[m_depth-1];
+    else
+      {
+        if (! m_far)
+          m_far.emplace ();
+        m_far->resize (std::max (m_far->size (), m_depth - m_near.size ()));
+        m_top = &(*m_far)[m_depth-1 - m_near.size ()];
+      }
+    return *m_top;
   }
 
-  void pop (void) { m_depth--; }
+  void pop (void)
+  {
+    m_depth--;
+    if (m_depth > 0)
+      m_top = (m_depth <= m_near.size () ? &m_near[m_depth-1]
+               : &(*m_far)[m_depth-1 - m_near.size ()]);
+  }
 
 private:
 
-  std::deque<frame> m_frames;
+  std::array<frame, 8> m_near;
+  std::optional<std::deque<frame>> m_far;   // made when first needed
   std::size_t m_depth = 0;
+  frame *m_top = nullptr;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
@@ -1285,35 +1307,31 @@ static void
 read_fields (frame& f, const M& map)
 {
   const std::size_t nf = map.nfields ();
+  bool same = (f.fields.size () == nf);
   f.fields.resize (nf);
-  bool same = (f.names.size () == nf);
   for (auto p = map.begin (); p != map.end (); p++)
     {
-      const std::size_t k = map.index (p);
-      f.fields[k].values = values_of (map.contents (p));
-      same = same && f.names[k] == p->first;
+      field_info& field = f.fields[map.index (p)];
+      field.values = values_of (map.contents (p));
+      same = same && field.name == p->first;
     }
   if (! same)
-    {
-      f.names.resize (nf);
-      for (auto p = map.begin (); p != map.end (); p++)
-        f.names[map.index (p)] = p->first;
+    for (auto p = map.begin (); p != map.end (); p++)
+      {
+        const std::size_t k = map.index (p);
+        field_info& field = f.fields[k];
+        field.name = p->first;
+        field.key.clear ();
+        json_buffer text (field.key);
+        if (k > 0)
+          text.put (',');
+        encode_string (text, field.name);
+        text.put (':');
+        text.flush ();
+      }
 
-      f.keys.clear ();
-      json_buffer text (f.keys);
-      for (std::size_t k = 0; k < nf; k++)
-        {
-          if (k > 0)
-            text.put (',');
-          encode_string (text, f.names[k]);
-          text.put (':');
-          text.flush ();
-          f.fields[k].key_end = f.keys.size ();
-        }
-    }
-
-  for (std::size_t k = 0; k < nf; k++)
-    f.fields[k].forced = field_paths (f.below, f.names[k], f.fields[k].below);
+  for (field_info& field : f.fields)
+    field.forced = field_paths (f.below, field.name, field.below);
 }
 
 // Start writing VALUE: write it whole if it holds no other values, or
@@ -1496,10 +1514,8 @@ encode (std::string& json, const octave_value& value, const path_set& paths)
           continue;
         }
 
-      const field_info& field = f.fields[f.j];
-      const std::size_t key_start = f.j > 0 ? f.fields[f.j-1].key_end : 0;
-      f.j++;
-      out.put (f.keys.data () + key_start, field.key_end - key_start);
+      const field_info& field = f.fields[f.j++];
+      out.put (field.key.data (), field.key.size ());
       open_value (out, stack, field.values[f.i], field.forced, field.below);
     }
 
@@ -1530,16 +1546,15 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
   if (nargin < 1 || nargin > 2)
     error ("__quorbel__: invalid number of input arguments.");
 
-  path_set paths;
+  Array<std::string> list;
   if (nargin == 2)
     {
       if (! args(1).iscellstr ())
         error ("__quorbel__: PATHS must be a cell array of character vectors.");
-
-      const Array<std::string> list = args(1).cellstr_value ();
-      paths.assign (list.data (), list.data () + list.numel ());
-      std::sort (paths.begin (), paths.end ());
+      list = args(1).cellstr_value ();
     }
+  path_set paths (list.data (), list.data () + list.numel ());
+  std::sort (paths.begin (), paths.end ());
 
   std::string json;
   encode (json, args(0), paths);
