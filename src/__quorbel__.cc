@@ -1187,6 +1187,9 @@ struct field_info
   const octave_value *values = nullptr;
   std::string name;
   std::string key;
+  // The first bytes of KEY again: a name as written that fits, as most
+  // do, is copied whole from here, without a call for its length.
+  char key_block[32] = {};
   bool forced = false;
   paths_below below;
 };
@@ -1229,39 +1232,33 @@ public:
 
   bool empty (void) const { return m_depth == 0; }
 
-  frame& top (void) { return *m_top; }
+  // The first levels' frames are the stack's own; a deeper level's is
+  // made when the level is first reached.
+  frame& top (void)
+  {
+    return (m_depth <= m_near.size () ? m_near[m_depth-1]
+            : (*m_far)[m_depth-1 - m_near.size ()]);
+  }
 
   frame& push (void)
   {
-    // The first levels' frames are the stack's own; a deeper level's is
-    // made when the level is first reached.
     m_depth++;
-    if (m_depth <= m_near.size ())
-      m_top = &m_near[m_depth-1];
-    else
+    if (m_depth > m_near.size ())
       {
         if (! m_far)
           m_far.emplace ();
         m_far->resize (std::max (m_far->size (), m_depth - m_near.size ()));
-        m_top = &(*m_far)[m_depth-1 - m_near.size ()];
       }
-    return *m_top;
+    return top ();
   }
 
-  void pop (void)
-  {
-    m_depth--;
-    if (m_depth > 0)
-      m_top = (m_depth <= m_near.size () ? &m_near[m_depth-1]
-               : &(*m_far)[m_depth-1 - m_near.size ()]);
-  }
+  void pop (void) { m_depth--; }
 
 private:
 
   std::array<frame, 8> m_near;
   std::optional<std::deque<frame>> m_far;   // made when first needed
   std::size_t m_depth = 0;
-  frame *m_top = nullptr;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
@@ -1328,6 +1325,8 @@ read_fields (frame& f, const M& map)
         encode_string (text, field.name);
         text.put (':');
         text.flush ();
+        std::memcpy (field.key_block, field.key.data (),
+                     std::min (field.key.size (), sizeof (field.key_block)));
       }
 
   for (field_info& field : f.fields)
@@ -1377,6 +1376,9 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
         out.put (']');
       return;
     }
+
+  if (write_if<octave_bool, octave_bool_matrix> (out, rep, t, forced, bool_text))
+    return;
 
   if (t == octave_cell::static_type_id ())
     {
@@ -1437,8 +1439,7 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
       return;
     }
 
-  if (write_if<octave_bool, octave_bool_matrix> (out, rep, t, forced, bool_text)
-      || write_if<octave_float_scalar, octave_float_matrix> (out, rep, t, forced, real_text<float>)
+  if (write_if<octave_float_scalar, octave_float_matrix> (out, rep, t, forced, real_text<float>)
       || write_if<octave_int8_scalar, octave_int8_matrix> (out, rep, t, forced, integer_text<std::int8_t>)
       || write_if<octave_int16_scalar, octave_int16_matrix> (out, rep, t, forced, integer_text<std::int16_t>)
       || write_if<octave_int32_scalar, octave_int32_matrix> (out, rep, t, forced, integer_text<std::int32_t>)
@@ -1515,7 +1516,17 @@ encode (std::string& json, const octave_value& value, const path_set& paths)
         }
 
       const field_info& field = f.fields[f.j++];
-      out.put (field.key.data (), field.key.size ());
+      const std::size_t n = field.key.size ();
+      if (n <= sizeof (field.key_block))
+        {
+          // The whole block, inside the room: the bytes past the name are
+          // written over next.
+          char *o = out.room (sizeof (field.key_block));
+          std::memcpy (o, field.key_block, sizeof (field.key_block));
+          out.commit (o + n);
+        }
+      else
+        out.put (field.key.data (), n);
       open_value (out, stack, field.values[f.i], field.forced, field.below);
     }
 
@@ -1640,6 +1651,14 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!   s = struct ('p', 0, keys{k,1}, 1);
 %!   assert (__quorbel__ (s), ['{"p":0,"' keys{k,2} '":1}']);
 %!   assert (__quorbel__ ([s; s]), ['[{"p":0,"' keys{k,2} '":1},{"p":0,"' keys{k,2} '":1}]']);
+%! endfor
+%!test
+%! ## Names as written of 32 bytes and fewer, as most are, and longer ones.
+%! for n = [1 27 28 29 30 31 32 40 100]
+%!   k = repmat ('k', 1, n);
+%!   s = struct (k, 1, [k '2'], 2);
+%!   assert (__quorbel__ (s), ['{"' k '":1,"' k '2":2}']);
+%!   assert (__quorbel__ ([s s]), ['[{"' k '":1,"' k '2":2},{"' k '":1,"' k '2":2}]']);
 %! endfor
 %!test
 %! s(3).a = 'z';
@@ -1769,6 +1788,16 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!   endfor
 %! endfor
 %!test
+%! ## Escapes of each length at every place against the end of the text's
+%! ## block of 4 KiB: long runs of them after 0 to 11 other bytes.
+%! for pre = 0:11
+%!   a = repmat ('a', 1, pre);
+%!   assert (__quorbel__ ([a repmat('<', 1, 1500)]), ['"' a repmat('\u003c', 1, 1500) '"']);
+%!   assert (__quorbel__ ([a repmat('"', 1, 4500)]), ['"' a repmat('\"', 1, 4500) '"']);
+%!   assert (__quorbel__ ([a repmat(char ([226 128 168]), 1, 1500)]), ['"' a repmat('\u2028', 1, 1500) '"']);
+%!   assert (__quorbel__ ([{a}, repmat({'<'}, 1, 800)]), ['["' a '",' repmat('"\u003c",', 1, 799) '"\u003c"]']);
+%! endfor
+%!test
 %! ## Escapes in each stretch of a long text, which is written 64 KiB at a
 %! ## time, and on both sides of the ends of the stretches.
 %! t = repmat ('a', 1, 3 * 65536 + 10);
@@ -1853,6 +1882,15 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! assert (__quorbel__ (t, {'a'}), '[{"a":["x"],"ab":1},{"a":["y"],"ab":2}]');
 %! assert (__quorbel__ (t, {'ab'}), '[{"a":"x","ab":[1]},{"a":"y","ab":[2]}]');
 %! assert (__quorbel__ ({t}, {'a.'}), '[[{"a":"x","ab":1},{"a":"y","ab":2}]]');
+%!test
+%! ## Structs at one depth with the same names, the first with a path below
+%! ## it and the second without.
+%! s.a.b.c = 1;
+%! s.x.b.c = 2;
+%! s.y = {struct('b', struct ('c', 3))};
+%! assert (__quorbel__ (s, {'a.b.c'}), '{"a":{"b":{"c":[1]}},"x":{"b":{"c":2}},"y":[{"b":{"c":3}}]}');
+%! assert (__quorbel__ (s, {'x.b.c'}), '{"a":{"b":{"c":1}},"x":{"b":{"c":[2]}},"y":[{"b":{"c":3}}]}');
+%! assert (__quorbel__ (s, {'y.b.c'}), '{"a":{"b":{"c":1}},"x":{"b":{"c":2}},"y":[{"b":{"c":[3]}}]}');
 %!test
 %! ## A path lies below a field only when it goes on with a full stop: not
 %! ## with a byte before or after the full stop, nor with one of 0x80 or
@@ -1942,6 +1980,9 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (1:3), '[1,2,3]')
 %!assert (__quorbel__ (sparse ([1 0 2.5])), '[1,0,2.5]')
 %!assert (__quorbel__ (sparse (5)), '5')
+%!assert (__quorbel__ (diag (0.1, 1, 3)), '[0.1,0,0]')
+%!assert (__quorbel__ (diag (single (0.1), 1, 3)), '[0.1,0,0]')
+%!error <^__quorbel__: arrays must be vectors\.$> __quorbel__ (diag (single ([1 2])))
 %!assert (__quorbel__ (struct ('n', sparse (5)), {'n'}), '{"n":[5]}')
 %!assert (__quorbel__ ([NaN Inf -Inf 1]), '[null,null,null,1]')
 %!assert (__quorbel__ (NaN), 'null')

@@ -10,6 +10,8 @@ switch (getenv ("LIMIT_CASE"))
     v = zeros (1, 7e7, "int8");
   case "false"
     v = false (1, 7e7);
+  case "false-long"
+    v = false (1, 9e7);
   case "zeros"
     v = zeros (1, 7e7);
   case "int8-minima"
