@@ -18,6 +18,8 @@ baseline = getenv ("QUORBEL_BASELINE");
 if (! isempty (baseline))
   addpath (canonicalize_file_name (baseline));
 endif
+autoload ("__floor_access__", canonicalize_file_name ("build/bench/__floor__.oct"));
+autoload ("__floor_empty__", canonicalize_file_name ("build/bench/__floor__.oct"));
 runs = str2double (getenv ("BENCH_RUNS"));
 if (isnan (runs))
   runs = 11;
@@ -67,15 +69,15 @@ function loop_jsonencode (v, calls)
   endfor
 endfunction
 
-function loop_access (v, calls)
+function loop_access (v, p, calls)
   for k = 1:calls
-    __floor__ ("access", v);
+    __floor_access__ (v, p);
   endfor
 endfunction
 
 function loop_empty (v, p, calls)
   for k = 1:calls
-    __floor__ ("empty", v, p);
+    __floor_empty__ (v, p);
   endfor
 endfunction
 
@@ -110,7 +112,7 @@ for i = 1:rows (s)
     ## The module's own work: the time of a call less that of an empty one.
     calls = 1e4;
     fs = {@() loop_module(v, p, calls), @() loop_jsonencode(v, calls), ...
-          @() loop_access(v, calls), @() write_floor(v, p, calls), ...
+          @() loop_access(v, p, calls), @() write_floor(v, p, calls), ...
           @() loop_empty(v, p, calls)};
     if (! isempty (baseline))
       fs{end+1} = @() loop_baseline (v, p, calls);
@@ -125,7 +127,7 @@ for i = 1:rows (s)
     endif
   else
     fs = {@() __quorbel__(v, p), @() jsonencode(v), ...
-          @() __floor__("access", v), @() write_floor(v, p, 1)};
+          @() __floor_access__(v, p), @() write_floor(v, p, 1)};
     if (! isempty (baseline))
       fs{end+1} = @() __quorbel_baseline__ (v, p);
     endif

@@ -1,7 +1,7 @@
 // The floor of make bench: the time that writing a value as JSON text
 // cannot go below, in two parts, each measured apart.
 //
-//   __floor__ ("access", VALUE)
+//   __floor_access__ (VALUE, PATHS)
 //       Walks VALUE the cheapest correct way through Octave's API: each
 //       value's class read once, as its type; each element read where it
 //       is, with no copy of a cell, an array or a string; each struct's map
@@ -19,8 +19,11 @@
 //       encode_string, the number and integer writers, write_elements),
 //       and the character row made from it, as the module returns it.
 //
-//   __floor__ ("empty", ...)
-//       Returns at once: the cost of a call itself.
+//   __floor_empty__ (VALUE, PATHS)
+//       Returns at once: the cost of a call itself, with the arguments that
+//       __quorbel__ and __floor_access__ take.
+//
+// The last two are in this file too, loaded with autoload.
 //
 // So a value's floor is its access plus its write; a writer at its floor
 // takes no more time than reading the value and writing its bytes.
@@ -330,13 +333,19 @@ namespace
   }
 }
 
-DEFUN_DLD (__floor__, args, , "The floor of make bench: see bench/floor.cc.")
+DEFUN_DLD (__floor_empty__, , , "The empty call of make bench: see bench/floor.cc.")
+{
+  return ovl ();
+}
+
+DEFUN_DLD (__floor_access__, args, , "The access floor of make bench: see bench/floor.cc.")
+{
+  return ovl (touch (args(0)));
+}
+
+DEFUN_DLD (__floor__, args, , "The write floor of make bench: see bench/floor.cc.")
 {
   const std::string mode = args(0).string_value ();
-  if (mode == "empty")
-    return ovl ();
-  if (mode == "access")
-    return ovl (touch (args(1)));
   if (mode != "write")
     error ("__floor__: unknown mode %s", mode.c_str ());
 
