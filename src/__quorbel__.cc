@@ -169,10 +169,13 @@ public:
   // The length of the text so far.
   std::size_t length () const { return m_json.size () + (m_end - m_block); }
 
-  // Room for N more bytes in the string, reserved but not touched.
+  // Room for N more bytes in the string, reserved but not touched, and
+  // never more than a string can hold (on 32-bit machines, 2 GiB): a text
+  // longer than that cannot be written anyway.
   void reserve (double n)
   {
-    m_json.reserve (m_json.size () + (m_end - m_block) + std::size_t (n));
+    const double most = double (m_json.max_size () - length ());
+    m_json.reserve (length () + std::size_t (std::min (n, most)));
   }
 
   void put (char c)
@@ -940,25 +943,31 @@ write_elements (json_buffer& out, const E *p, octave_idx_type n, W write)
   const std::size_t width = longest_text<E>::size;
   const octave_idx_type block = json_buffer::size / width;
 
+  // The block of elements from I on; the length of its text.
+  auto write_block = [&out, p, n, block, width, write] (octave_idx_type& i)
+  {
+    octave_quit ();
+    const octave_idx_type end = std::min (n, i + block);
+    char *const start = out.room ((end - i) * width);
+    char *o = start;
+    for (; i < end; i++)
+      {
+        if (i > 0)
+          *o++ = ',';
+        o = write (o, p[i]);
+      }
+    out.commit (o);
+    return double (o - start);
+  };
+
+  // The first block, then room for the others at its rate and an eighth
+  // more, so that the string is not copied as it grows, nor holds twice
+  // the room of its text, as a string that doubles does.
   octave_idx_type i = 0;
+  const double first = write_block (i);
+  out.reserve (first / block * (n - i) * 1.125);
   while (i < n)
-    {
-      octave_quit ();
-      const octave_idx_type end = std::min (n, i + block);
-      char *const start = out.room ((end - i) * width);
-      char *o = start;
-      for (; i < end; i++)
-        {
-          if (i > 0)
-            *o++ = ',';
-          o = write (o, p[i]);
-        }
-      out.commit (o);
-      // After the first block, room for the others at its rate and an
-      // eighth more, so that the string is not copied as it grows.
-      if (i == block && i < n)
-        out.reserve (double (o - start) / block * (n - i) * 1.125);
-    }
+    write_block (i);
 }
 
 static char *
