@@ -16,6 +16,7 @@
 #   make coverage      the suites' line and branch coverage, with gcovr
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
+#   make check-deb     that package installed, tested, upgraded and purged (root)
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode (devel/bench.md), then make bench
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
@@ -105,7 +106,7 @@ demo:
 	@if command -v chromium >/dev/null 2>&1; then \
 	  python3 tools/headless.py screenshot build/demo/chart.html build/demo/chart.png 800x450 \
 	    && echo "wrote build/demo/chart.png"; \
-	elif [ -n "$$QUORBEL_EMULATED" ] || [ -e build/deps/not-offered/chromium ]; then \
+	elif [ -n "$$QUORBEL_EMULATED" ] || tools/not-offered chromium >/dev/null; then \
 	  echo "demo: no browser here for the picture (no chromium); open build/demo/chart.html in a browser"; \
 	else \
 	  echo "demo: chromium is missing (make deps installs it)"; exit 1; \
@@ -219,18 +220,35 @@ dist:
 # and this folder's debian/, then checked with lintian (tools/lintian-check):
 # any error or warning that debian/ does not override stops it.  The build
 # profiles, which choose the number writer, come from tools/deb-profiles.
+# dpkg-buildpackage's whole output, the package's tests at build time
+# among it, goes to build/deb/build.log; make deb prints what it built,
+# the number writer, the tests' count and lintian's verdict, and the log's
+# last lines when the build fails.
 DEB_DIR := build/deb
+DEB_LOG := $(DEB_DIR)/build.log
+DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
 
 deb:
 	@tools/deps deb
-	@$(MAKE) --no-print-directory check-deb-version dist
-	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)
-	cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
-	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
-	cp -R debian $(DEB_DIR)/$(DIST)/
-	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc $$($(CURDIR)/tools/deb-profiles)
-	tools/lintian-check $(DEB_DIR)
-	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
+	@$(MAKE) --no-print-directory -s check-deb-version dist
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)
+	@cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	@tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	@cp -R debian $(DEB_DIR)/$(DIST)/
+	@echo "deb: building octave-quorbel $(DEB_VERSION) with dpkg-buildpackage (its whole output: $(DEB_LOG))"
+	@cd $(DEB_DIR)/$(DIST) && profiles=$$($(CURDIR)/tools/deb-profiles 2>>../build.log) \
+	  && dpkg-buildpackage -us -uc $$profiles >>../build.log 2>&1 \
+	  || { tail -n 40 $(CURDIR)/$(DEB_LOG); \
+	       echo "deb: dpkg-buildpackage stopped; its whole output is in $(DEB_LOG)"; exit 1; }
+	@sed -n 's/^__quorbel__.oct: numbers written by \(.*\)/deb: numbers written by \1/p' $(DEB_LOG) | head -n 1
+	@sed -n 's/^Summary: \([0-9]*\) tests, \([0-9]*\) passed.*/deb: the tests at build time: \2 of \1 passed/p' $(DEB_LOG)
+	@tools/lintian-check $(DEB_DIR)
+	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc | sed 's/^/deb: built /'
+
+# The package that make deb built, installed, tested and purged on this
+# system with piuparts and autopkgtest (tools/check-deb); needs root.
+check-deb:
+	tools/check-deb
 
 # The Debian changelog cannot read DESCRIPTION: its upstream version (the
 # part before the Debian revision) must be DESCRIPTION's, or the package
@@ -303,7 +321,7 @@ clean:
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
-.PHONY: all deps fallback oracle replay dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
+.PHONY: all deps fallback oracle replay dist deb check-deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
 
 # Every small fault in the module's source, one at a time: the suites must
 # fail on each (test/mutants/run).  JOBS mutants at once (default 8);
