@@ -30,7 +30,7 @@ all:
 	$(MAKE) -C src
 
 # What the targets need, installed by tools/deps in groups: make, demo,
-# check, fuzz, deb.  A target that needs a group runs deps first, then
+# check, fuzz, deb, check-deb, coverage.  A target that needs a group runs deps first, then
 # makes its builds in a make of their own, so that make -j never builds
 # before deps has installed Octave.
 DEPS_GROUPS ?= check
@@ -248,6 +248,7 @@ deb:
 # The package that make deb built, installed, tested and purged on this
 # system with piuparts and autopkgtest (tools/check-deb); needs root.
 check-deb:
+	@tools/deps check-deb
 	tools/check-deb
 
 # The Debian changelog cannot read DESCRIPTION: its upstream version (the
