@@ -226,7 +226,6 @@ dist:
 # last lines when the build fails.
 DEB_DIR := build/deb
 DEB_LOG := $(DEB_DIR)/build.log
-DEB_VERSION = $(shell dpkg-parsechangelog -S Version 2>/dev/null)
 
 deb:
 	@tools/deps deb
@@ -235,7 +234,8 @@ deb:
 	@cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	@tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
 	@cp -R debian $(DEB_DIR)/$(DIST)/
-	@echo "deb: building octave-quorbel $(DEB_VERSION) with dpkg-buildpackage (its whole output: $(DEB_LOG))"
+	@echo "deb: building octave-quorbel $$(dpkg-parsechangelog -S Version) with dpkg-buildpackage" \
+	  "(its whole output: $(DEB_LOG))"
 	@cd $(DEB_DIR)/$(DIST) && profiles=$$($(CURDIR)/tools/deb-profiles 2>>../build.log) \
 	  && dpkg-buildpackage -us -uc $$profiles >>../build.log 2>&1 \
 	  || { tail -n 40 $(CURDIR)/$(DEB_LOG); \
