@@ -299,8 +299,9 @@ fuzz: fuzz-build
 # in its systems under build/releases, in namespaces of their own, so none
 # should be seen here; if one is, clean stops and names it.  Files that
 # root left there (make check-releases runs as root) need sudo make clean.
-# Python's caches go too: the suites import tools/headless.py and
-# test/browser/browser.py, which leaves __pycache__ beside them.
+# Python's caches go too, wherever they are outside build/: the suites
+# import tools/headless.py and test/browser/browser.py, which leaves
+# __pycache__ beside them.
 clean:
 	@mounts=$$(findmnt -rn -o TARGET | awk -v b="$(CURDIR)/build" \
 	             'index ($$0, b "/") == 1 || $$0 == b'); \
@@ -311,7 +312,7 @@ clean:
 	  exit 1; \
 	fi
 	$(MAKE) -C src clean
-	@find tools test bench -xdev -type d -name __pycache__ -prune -exec rm -rf {} +
+	@find . -xdev -path ./build -prune -o -type d -name __pycache__ -prune -exec rm -rf {} +
 	@rm -rf --one-file-system build || { \
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
