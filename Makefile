@@ -4,6 +4,7 @@
 #   make demo          install what is missing, build, write an example value
 #                      and a Chart.js page with its picture, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
+#   make doc-readme    remake doc/README.md, the installed copies' README
 #   make check         install what is missing, build, run every test
 #   make fallback, make search, make sanitize
 #                      the other builds, in build/ (the variant list below)
@@ -123,6 +124,15 @@ doc-chart: demo
 	@mkdir -p doc
 	cp build/demo/chart.png doc/chart.png
 .PHONY: doc-chart
+
+# doc/README.md, the user's document that travels with each installed
+# copy (pkg install copies doc/, and the Debian package installs it): the
+# README less its parts for a clone, made by tools/check-readme
+# --user-doc.  The package suite checks the installed copy against it.
+doc-readme:
+	tools/check-readme --user-doc README.md > doc/README.md.new
+	mv doc/README.md.new doc/README.md
+.PHONY: doc-readme
 
 # The builds that make check runs suites on come from test/suites: those
 # that run here (the sanitize builds need g++'s libasan, and are skipped
@@ -301,6 +311,9 @@ fuzz: fuzz-build
 # in its systems under build/releases, in namespaces of their own, so none
 # should be seen here; if one is, clean stops and names it.  Files that
 # root left there (make check-releases runs as root) need sudo make clean.
+# Python's caches go too, wherever they are outside build/: the suites
+# import tools/headless.py and test/browser/browser.py, which leaves
+# __pycache__ beside them.
 clean:
 	@mounts=$$(findmnt -rn -o TARGET | awk -v b="$(CURDIR)/build" \
 	             'index ($$0, b "/") == 1 || $$0 == b'); \
@@ -311,6 +324,7 @@ clean:
 	  exit 1; \
 	fi
 	$(MAKE) -C src clean
+	@find . -xdev -path ./build -prune -o -type d -name __pycache__ -prune -exec rm -rf {} +
 	@rm -rf --one-file-system build || { \
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
