@@ -66,7 +66,9 @@ $(VARIANTS:%=build-%):
 	@$(MAKE) --no-print-directory -C src \
 	  OUT=$(CURDIR)/$(or $($(@:build-%=%)_OUT),build/$(@:build-%=%)) $($(@:build-%=%)_SWITCHES)
 
-$(filter-out sanitize,$(VARIANTS)): %: build-%
+# make NAME makes variant NAME, but for the group sanitize (below) and
+# fuzz, which is the fuzzer's run; its module is build-fuzz.
+$(filter-out sanitize fuzz,$(VARIANTS)): %: build-%
 
 .PHONY: $(VARIANTS) $(VARIANTS:%=build-%)
 
@@ -299,7 +301,7 @@ FUZZ_MKOCTFILE := env CXX=clang++ CXXLD=clang++ \
   "LDFLAGS=-shared -Wl,-Bsymbolic $(FUZZ_SANITIZE)" mkoctfile
 
 fuzz-build:
-	@$(call after_deps,fuzz,fuzz)
+	@$(call after_deps,fuzz,build-fuzz)
 	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
 
 fuzz: fuzz-build
