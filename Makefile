@@ -31,9 +31,9 @@ all:
 	$(MAKE) -C src
 
 # What the targets need, installed by tools/deps in groups: make, demo,
-# check, fuzz, deb, check-deb, coverage.  A target that needs a group runs deps first, then
-# makes its builds in a make of their own, so that make -j never builds
-# before deps has installed Octave.
+# check, fuzz, deb, check-deb, coverage.  A target that needs a group runs
+# deps first, then makes its builds in a make of their own, so that make -j
+# never builds before deps has installed Octave.
 DEPS_GROUPS ?= check
 deps:
 	@tools/deps $(DEPS_GROUPS)
