@@ -4,6 +4,7 @@
 #   make demo          install what is missing, build, write an example value
 #                      and a Chart.js page with its picture, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
+#   make doc-readme    remake doc/README.md, the installed copies' README
 #   make check         install what is missing, build, run every test
 #   make fallback, make search, make sanitize
 #                      the other builds, in build/ (the variant list below)
@@ -16,6 +17,7 @@
 #   make coverage      the suites' line and branch coverage, with gcovr
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
+#   make check-deb     that package installed, tested, upgraded and purged (root)
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode (devel/bench.md), then make bench
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
@@ -29,18 +31,18 @@ all:
 	$(MAKE) -C src
 
 # What the targets need, installed by tools/deps in groups: make, demo,
-# check, fuzz, deb.  A target that needs a group runs deps first, then
-# makes its builds in a make of their own, so that make -j never builds
-# before deps has installed Octave.
+# check, fuzz, deb, check-deb, coverage.  A target that needs a group runs
+# deps first, then makes its builds in a make of their own, so that make -j
+# never builds before deps has installed Octave.
 DEPS_GROUPS ?= check
 deps:
 	@tools/deps $(DEPS_GROUPS)
 
 # The builds beside the main one in src/, each in build/NAME, made from
-# src/ by src/Makefile's OUT= without a copy of the source.  Each variant
-# is written once here, with its switches; test/suites says which suites
-# run on which.  They do not depend on each other, so make -j builds them
-# side by side.
+# src/ by src/Makefile's OUT= without a copy of the source.  They are the
+# columns of test/suites, which says which suites run on which; each
+# one's switches are written here, once.  They do not depend on each
+# other, so make -j builds them side by side.
 #
 #   fallback           std::to_chars in place of Dragonbox, and the string
 #                      escaper without its SSE2 scan: the portable build
@@ -50,7 +52,7 @@ deps:
 #   sanitize, sanitize-fallback, sanitize-search
 #                      the three under AddressSanitizer and UBSan (below)
 #   fuzz               the module of the fuzzer, in build/fuzz/module
-VARIANTS := fallback search sanitize sanitize-fallback sanitize-search fuzz
+VARIANTS := $(shell test/run --variants) fuzz
 
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
@@ -65,7 +67,9 @@ $(VARIANTS:%=build-%):
 	@$(MAKE) --no-print-directory -C src \
 	  OUT=$(CURDIR)/$(or $($(@:build-%=%)_OUT),build/$(@:build-%=%)) $($(@:build-%=%)_SWITCHES)
 
-$(filter-out sanitize,$(VARIANTS)): %: build-%
+# make NAME makes variant NAME, but for the group sanitize (below) and
+# fuzz, which is the fuzzer's run; its module is build-fuzz.
+$(filter-out sanitize fuzz,$(VARIANTS)): %: build-%
 
 .PHONY: $(VARIANTS) $(VARIANTS:%=build-%)
 
@@ -77,16 +81,23 @@ $(filter-out sanitize,$(VARIANTS)): %: build-%
 BUILD_JOBS = $(if $(findstring j,$(filter-out --%,$(MAKEFLAGS))),,-j$(shell nproc))
 after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(BUILD_JOBS) $(2)
 
+# $(call instances,SUITE...): make check's instances of those suites, and
+# $(call builds_of,INSTANCES): the build targets that they take here; for
+# a recipe, from test/run, the one reader of test/suites.
+instances = $$(test/run --list $(foreach s,$(1),--suite $(s)))
+builds_of = $$(test/run --builds check $(1) | sed 's/^/build-/')
+
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
 	@mkdir -p build/oracle
 	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
 
-# The fuzz replay program of the fuzz-replay suites, which also build it
-# when it is missing; made here beside the modules.
-replay:
-	@mkdir -p build/fuzz-replay
-	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz-replay replay
+# The reference program (test/fuzz/reference.cc) of the fuzz-replay and
+# random suites and of check-exhaustive, which test/fuzz/reference also
+# builds when it is missing; made here beside the modules.
+reference:
+	@mkdir -p build/reference
+	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/reference reference
 
 # Also a page that draws a chart with Debian's Chart.js, and its picture.
 CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
@@ -105,7 +116,7 @@ demo:
 	@if command -v chromium >/dev/null 2>&1; then \
 	  python3 tools/headless.py screenshot build/demo/chart.html build/demo/chart.png 800x450 \
 	    && echo "wrote build/demo/chart.png"; \
-	elif [ -n "$$QUORBEL_EMULATED" ] || [ -e build/deps/not-offered/chromium ]; then \
+	elif [ -n "$$QUORBEL_EMULATED" ] || tools/not-offered chromium >/dev/null; then \
 	  echo "demo: no browser here for the picture (no chromium); open build/demo/chart.html in a browser"; \
 	else \
 	  echo "demo: chromium is missing (make deps installs it)"; exit 1; \
@@ -117,21 +128,30 @@ doc-chart: demo
 	cp build/demo/chart.png doc/chart.png
 .PHONY: doc-chart
 
+# doc/README.md, the user's document that travels with each installed
+# copy (pkg install copies doc/, and the Debian package installs it): the
+# README less its parts for a clone, made by tools/check-readme
+# --user-doc.  The package suite checks the installed copy against it.
+doc-readme:
+	tools/check-readme --user-doc README.md > doc/README.md.new
+	mv doc/README.md.new doc/README.md
+.PHONY: doc-readme
+
 # The builds that make check runs suites on come from test/suites: those
 # that run here (the sanitize builds need g++'s libasan, and are skipped
 # under emulation).
 check:
-	@$(call after_deps,check,all oracle replay dist $$(test/run --builds check | sed 's/^/build-/'))
+	@$(call after_deps,check,all oracle reference dist $$(test/run --builds check | sed 's/^/build-/'))
 	test/run
 
 # The memory check under valgrind, with the check of the check itself.
 check-memory:
-	@$(call after_deps,check,all fallback search oracle)
-	test/run memory memory-fallback memory-search memory-selftest
+	@$(call after_deps,check,all oracle $(call builds_of,$(call instances,memory)))
+	test/run $(call instances,memory memory-selftest)
 
 check-long:
-	@$(call after_deps,check,all fallback search oracle)
-	NUMBERS_COUNT=10000000 test/run numbers numbers-fallback numbers-search
+	@$(call after_deps,check,all oracle $(call builds_of,$(call instances,numbers)))
+	NUMBERS_COUNT=10000000 test/run $(call instances,numbers)
 
 # The module under AddressSanitizer and UndefinedBehaviorSanitizer, in
 # the main build, the portable one and the literal-search one, and the
@@ -146,7 +166,8 @@ SANITIZE_FLAGS := -g -O2 -fsanitize=address,undefined,float-cast-overflow \
 SANITIZE_MKOCTFILE := env CXX=g++ "CXXFLAGS=$(SANITIZE_FLAGS)" \
                       "LDFLAGS=$(SANITIZE_FLAGS)" mkoctfile
 
-sanitize: build-sanitize build-sanitize-fallback build-sanitize-search
+SANITIZE_BUILDS := $(filter sanitize%,$(VARIANTS))
+sanitize: $(SANITIZE_BUILDS:%=build-%)
 
 # The faulty oct-file of the sanitizers' self-test comes with their main
 # build.
@@ -160,31 +181,35 @@ build/sanitize/faulty.oct: test/sanitize/faulty.cc Makefile
 # Not part of check as a whole: the deep cases alone take over ten
 # minutes under ASan.
 check-sanitize:
-	@$(call after_deps,check,sanitize oracle)
-	test/run sanitize-selftest $$(test/run --list all sanitize sanitize-fallback sanitize-search)
+	@$(call after_deps,check,sanitize oracle reference)
+	test/run sanitize-selftest $$(test/run --list all $(SANITIZE_BUILDS))
 
 .PHONY: sanitize check-sanitize
 
 # Every single bit pattern and families of doubles, each number writer
-# against the literal search; hours of processor time, so not in make
-# check.  JOBS processes (default: all processors); EVERY=N checks every
-# N-th chunk only, for a quick run; CHUNK_BITS, DOUBLES: see
-# test/exhaustive/run.
-EXHAUSTIVE_WRITERS := src build/fallback build/search
+# (the builds the numbers suite runs on) against the literal search, by
+# the reference program in chunks that make -j runs; hours of processor
+# time, so not in make check.  JOBS chunks at once (default: all
+# processors); EVERY=N checks every N-th chunk only, for a quick run;
+# CHUNK_BITS, DOUBLES, SHOW: see test/exhaustive/run.
 EXHAUSTIVE_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" CHUNK_BITS="$(CHUNK_BITS)" \
   DOUBLES="$(DOUBLES)" SHOW="$(SHOW)"
+EXHAUSTIVE_NEEDS = all reference build/exhaustive/wrong/__quorbel__.oct \
+  $(call builds_of,$(call instances,numbers))
 
 check-exhaustive:
-	@$(call after_deps,check,all fallback search oracle build/exhaustive/wrong/__quorbel__.oct)
-	$(EXHAUSTIVE_SETTINGS) WRITERS="$(EXHAUSTIVE_WRITERS)" test/exhaustive/run
+	@$(call after_deps,check,$(EXHAUSTIVE_NEEDS))
+	$(EXHAUSTIVE_SETTINGS) WRITERS="$$(test/run --folders $(call instances,numbers))" \
+	  test/exhaustive/run
 .PHONY: check-exhaustive
 
-# The same machinery on a small range with a writer that has planted
-# faults, and with workers that compare too few values or stop with an
-# error: each must be found.
+# Its self-test alone: a small range with a writer that has planted
+# faults, a chunk cut short and a folder without a module, each of which
+# must be found.
 check-exhaustive-selftest:
-	@$(call after_deps,check,all fallback search oracle build/exhaustive/wrong/__quorbel__.oct)
-	$(EXHAUSTIVE_SETTINGS) test/exhaustive/run --selftest
+	@$(call after_deps,check,$(EXHAUSTIVE_NEEDS))
+	$(EXHAUSTIVE_SETTINGS) WRITERS="$$(test/run --folders $(call instances,numbers))" \
+	  test/exhaustive/run --selftest
 .PHONY: check-exhaustive-selftest
 
 build/exhaustive/wrong/__quorbel__.oct: test/exhaustive/wrong.cc test/oracle/literal_search.h
@@ -219,18 +244,36 @@ dist:
 # and this folder's debian/, then checked with lintian (tools/lintian-check):
 # any error or warning that debian/ does not override stops it.  The build
 # profiles, which choose the number writer, come from tools/deb-profiles.
+# dpkg-buildpackage's whole output, the package's tests at build time
+# among it, goes to build/deb/build.log; make deb prints what it built,
+# the number writer, the tests' count and lintian's verdict, and the log's
+# last lines when the build fails.
 DEB_DIR := build/deb
+DEB_LOG := $(DEB_DIR)/build.log
 
 deb:
 	@tools/deps deb
-	@$(MAKE) --no-print-directory check-deb-version dist
-	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)
-	cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
-	tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
-	cp -R debian $(DEB_DIR)/$(DIST)/
-	cd $(DEB_DIR)/$(DIST) && dpkg-buildpackage -us -uc $$($(CURDIR)/tools/deb-profiles)
-	tools/lintian-check $(DEB_DIR)
-	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc
+	@$(MAKE) --no-print-directory -s check-deb-version dist
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)
+	@cp build/$(DIST).tar.gz $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	@tar -C $(DEB_DIR) -xzf $(DEB_DIR)/octave-quorbel_$(VERSION).orig.tar.gz
+	@cp -R debian $(DEB_DIR)/$(DIST)/
+	@echo "deb: building octave-quorbel $$(dpkg-parsechangelog -S Version) with dpkg-buildpackage" \
+	  "(its whole output: $(DEB_LOG))"
+	@cd $(DEB_DIR)/$(DIST) && profiles=$$($(CURDIR)/tools/deb-profiles 2>>../build.log) \
+	  && dpkg-buildpackage -us -uc $$profiles >>../build.log 2>&1 \
+	  || { tail -n 40 $(CURDIR)/$(DEB_LOG); \
+	       echo "deb: dpkg-buildpackage stopped; its whole output is in $(DEB_LOG)"; exit 1; }
+	@sed -n 's/^__quorbel__.oct: numbers written by \(.*\)/deb: numbers written by \1/p' $(DEB_LOG) | head -n 1
+	@sed -n 's/^Summary: \([0-9]*\) tests, \([0-9]*\) passed.*/deb: the tests at build time: \2 of \1 passed/p' $(DEB_LOG)
+	@tools/lintian-check $(DEB_DIR)
+	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc | sed 's/^/deb: built /'
+
+# The package that make deb built, installed, tested and purged on this
+# system with piuparts and autopkgtest (tools/check-deb); needs root.
+check-deb:
+	@tools/deps check-deb
+	tools/check-deb
 
 # The Debian changelog cannot read DESCRIPTION: its upstream version (the
 # part before the Debian revision) must be DESCRIPTION's, or the package
@@ -277,7 +320,7 @@ FUZZ_MKOCTFILE := env CXX=clang++ CXXLD=clang++ \
   "LDFLAGS=-shared -Wl,-Bsymbolic $(FUZZ_SANITIZE)" mkoctfile
 
 fuzz-build:
-	@$(call after_deps,fuzz,fuzz)
+	@$(call after_deps,fuzz,build-fuzz)
 	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
 
 fuzz: fuzz-build
@@ -289,6 +332,9 @@ fuzz: fuzz-build
 # in its systems under build/releases, in namespaces of their own, so none
 # should be seen here; if one is, clean stops and names it.  Files that
 # root left there (make check-releases runs as root) need sudo make clean.
+# Python's caches go too, wherever they are outside build/: the suites
+# import tools/headless.py and test/browser/browser.py, which leaves
+# __pycache__ beside them.
 clean:
 	@mounts=$$(findmnt -rn -o TARGET | awk -v b="$(CURDIR)/build" \
 	             'index ($$0, b "/") == 1 || $$0 == b'); \
@@ -299,18 +345,19 @@ clean:
 	  exit 1; \
 	fi
 	$(MAKE) -C src clean
+	@find . -xdev -path ./build -prune -o -type d -name __pycache__ -prune -exec rm -rf {} +
 	@rm -rf --one-file-system build || { \
 	  echo "clean: could not remove all of build/; files that root left there"; \
 	  echo "(make check-releases runs as root) need: sudo make clean"; exit 1; }
 
-.PHONY: all deps fallback oracle replay dist deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
+.PHONY: all deps fallback oracle reference dist deb check-deb check-deb-version demo check check-memory check-long bench compare check-releases check-arches clean
 
 # Every small fault in the module's source, one at a time: the suites must
 # fail on each (test/mutants/run).  JOBS mutants at once (default 8);
 # EVERY=N takes every N-th.  Ends on the counts, N survived among them.
 shell_quote = '$(subst ','\'',$(1))'
 MUTANT_SETTINGS = JOBS="$(JOBS)" EVERY="$(EVERY)" \
-  $(foreach v,fallback search sanitize sanitize-fallback sanitize-search,SWITCHES_$(subst -,_,$(v))=$(call shell_quote,$($(v)_SWITCHES)))
+  $(foreach v,$(VARIANTS),SWITCHES_$(subst -,_,$(v))=$(call shell_quote,$($(v)_SWITCHES)))
 check-mutants:
 	@$(call after_deps,check,all oracle)
 	$(MUTANT_SETTINGS) test/mutants/run

@@ -24,12 +24,26 @@ function t = result (f, v)
   end_try_catch
 endfunction
 
+## What the two write differently, and what jsonencode writes on one
+## release and refuses or writes otherwise on another: integers and
+## singles, scalars and vectors, at the bounds where that changes.
 cases = {
+  "`int64(5)`",                 int64(5)
+  "`int64(1000000)`",           int64(1000000)
+  "`int64(2)^53`",              int64(2)^53
+  "`uint64(2)^53 + 1`",         uint64(2)^53 + 1
   "`intmax('int64')`",          intmax("int64")
   "`intmin('int64')`",          intmin("int64")
   "`intmax('uint64')`",         intmax("uint64")
+  "`int64([1 intmax('int64')])`", int64([1 intmax("int64")])
+  "`single(1)`",                single(1)
+  "`single(2.5)`",              single(2.5)
   "`single(0.1)`",              single(0.1)
   "`single(1/3)`",              single(1/3)
+  "`single([0.1 1])`",          single([0.1 1])
+  "`1e6`",                      1e6
+  "`1e21`",                     1e21
+  "`1e-20`",                    1e-20
   "smallest subnormal double",  4.94065645841247e-324
   "`-0`",                       -0
   "`0.1 + 0.2`",                0.1 + 0.2

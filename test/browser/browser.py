@@ -18,24 +18,30 @@ closes the attribute and adds one of its own, and entities such as &amp;
 are decoded.  Those checks pass when the fault is seen, and are reported
 as "expected unsafe".
 
+The JSON block is the form to use.  A JavaScript literal is the same value
+but for a key named __proto__: in an object literal that key sets the
+object's prototype, where JSON.parse makes it an own key.  The page reads
+struct ('__proto__', struct ('polluted', 1), 'a', 1) both ways and checks
+both: through JSON.parse, the keys __proto__ and a; as a literal, the key
+a alone, with polluted read through the prototype ("expected unsafe").
+
 Usage: browser.py MODULE_DIR        the module's text
        browser.py --broken          a writer that escapes only what JSON
                                     needs (no "<", no separators), which
                                     must fail: the check of the check
+       browser.py --renamed-proto   the key __proto__ written as
+                                    __proto_, which both __proto__ checks
+                                    must fail on: the check of those
 """
 
 import argparse
 import base64
-import html
 import json
 import os
 import re
-import subprocess
 import sys
-import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import headless  # noqa: E402
+from page import load, module_texts, octave_string, print_checks
 
 HOSTILE = [
     "</script><script>window.injected = 'closed the element';</script>",
@@ -56,23 +62,6 @@ HOSTILE = [
     "/ > & &amp; &lt; <b>bold</b> <img src=x onerror=\"window.injected='img'\">",
     "",
 ]
-
-
-def print_checks(checks):
-    """Prints each (ok, what) check and the count line; the exit status."""
-    passed = sum(1 for ok, _ in checks if ok)
-    failed = len(checks) - passed
-    for ok, what in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
-def octave_string(s):
-    b = s.encode("utf-8")
-    if not b:
-        return "char(zeros(1, 0))"
-    return "char([%s])" % " ".join(str(x) for x in b)
 
 
 CHART_SCRIPT = r"""
@@ -101,36 +90,26 @@ ENTITIES = "Tom &amp; Jerry &lt;b&gt;"
 ENTITIES_DECODED = "Tom & Jerry <b>"
 
 
+# A key that an object literal takes for the prototype.
+PROTO = "struct ('__proto__', struct ('polluted', 1), 'a', 1)"
+
+
 def module_json(module_dir, strings, others):
     """The JSON text of {strings: {...}, keys: {...}, key_array: [...],
     chart: ...}, from the module, where keys is a scalar struct whose
     field STRINGS{i} holds i and key_array two copies of it; then the
-    JSON text of each string of OTHERS."""
-    with tempfile.TemporaryDirectory() as tmp:
-        script = os.path.join(tmp, "page_value.m")
-        outs = [os.path.join(tmp, "out%d.json" % i) for i in range(1 + len(others))]
-        with open(script, "w") as f:
-            f.write("addpath ('%s');\n" % os.path.abspath(module_dir))
-            f.write(CHART_SCRIPT)
-            f.write("value.strings = {%s};\n" % ", ".join(octave_string(s) for s in strings))
-            f.write("value.keys = struct ();\n")
-            f.write("for i = 1:numel (value.strings)\n"
-                    "  value.keys.(value.strings{i}) = i;\n"
-                    "endfor\n")
-            f.write("value.key_array = repmat (value.keys, 1, 2);\n")
-            f.write("value.chart = chart;\n")
-            f.write("paths = strcat ('chart.', paths);\n")
-            f.write("texts = {__quorbel__(value, paths), %s};\n"
-                    % ", ".join("__quorbel__(%s)" % octave_string(s) for s in others))
-            for i, out in enumerate(outs):
-                f.write("fid = fopen ('%s', 'w'); fwrite (fid, texts{%d}); fclose (fid);\n"
-                        % (out, i + 1))
-        subprocess.run(["octave-cli", "--norc", "--quiet", "--no-history", script], check=True)
-        texts = []
-        for out in outs:
-            with open(out, "rb") as f:
-                texts.append(f.read().decode("utf-8"))
-        return texts
+    text of PROTO, and the JSON text of each string of OTHERS."""
+    value = (CHART_SCRIPT
+             + "value.strings = {%s};\n" % ", ".join(octave_string(s) for s in strings)
+             + "value.keys = struct ();\n"
+             + "for i = 1:numel (value.strings)\n"
+             + "  value.keys.(value.strings{i}) = i;\n"
+             + "endfor\n"
+             + "value.key_array = repmat (value.keys, 1, 2);\n"
+             + "value.chart = chart;\n"
+             + "text = __quorbel__ (value, strcat ('chart.', paths));\n")
+    return module_texts(module_dir, [value, "text = __quorbel__ (%s);" % PROTO]
+                        + ["text = __quorbel__ (%s);" % octave_string(s) for s in others])
 
 
 def broken_json(text):
@@ -147,6 +126,8 @@ PAGE = """<!DOCTYPE html>
 <div id="entities" data-c='%(entities)s'>%(entities)s</div>
 <script>var data = %(json)s;</script>
 <script type="application/json" id="payload">%(json)s</script>
+<script>var proto = %(proto)s;</script>
+<script type="application/json" id="proto">%(proto)s</script>
 <script>
 (function () {
   function fromBase64 (b) {
@@ -159,7 +140,8 @@ PAGE = """<!DOCTYPE html>
                  literal_keys: [], parsed_keys: [], literal_key_array: [], parsed_key_array: [],
                  literal_key_count: [], parsed_key_count: [],
                  attribute_names: [], attribute_value: null,
-                 entities_attribute: null, entities_text: null };
+                 entities_attribute: null, entities_text: null,
+                 proto_literal: null, proto_parsed: null };
   // True when OBJ is an object whose own field NAME holds VALUE.
   function holds (obj, name, value) {
     return obj !== null && typeof obj === "object"
@@ -202,6 +184,22 @@ PAGE = """<!DOCTYPE html>
     report.literal_chart = JSON.stringify (data.chart);
   if (fromPayload !== null)
     report.parsed_chart = JSON.stringify (fromPayload.chart);
+  // The value with the key __proto__: its own keys, whether __proto__ is
+  // one of them and what it holds, and the polluted that its prototype
+  // chain gives.
+  function protoSeen (v) {
+    var own = Object.prototype.hasOwnProperty.call (v, "__proto__");
+    return { keys: Object.keys (v), own_proto: own,
+             own_polluted: own ? v["__proto__"].polluted : null,
+             polluted: v.polluted === undefined ? null : v.polluted,
+             prototype_is_object: Object.getPrototypeOf (v) === Object.prototype };
+  }
+  try {
+    report.proto_literal = protoSeen (proto);
+    report.proto_parsed = protoSeen (JSON.parse (document.getElementById ("proto").textContent));
+  } catch (e) {
+    report.errors.push ("proto: " + e);
+  }
   report.injected = (typeof window.injected === "undefined") ? null : String (window.injected);
   report.scripts = document.getElementsByTagName ("script").length;
   document.getElementById ("report").textContent = JSON.stringify (report);
@@ -209,38 +207,32 @@ PAGE = """<!DOCTYPE html>
 </script>
 </body></html>
 """
-SCRIPTS_WRITTEN = 3
-
-
-def load(page):
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "page.html")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(page)
-        return headless.dump_dom(path)
+SCRIPTS_WRITTEN = 5
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("module_dir", nargs="?")
     ap.add_argument("--broken", action="store_true")
+    ap.add_argument("--renamed-proto", action="store_true")
     args = ap.parse_args()
 
-    text, attribute_text, entities_text = module_json(args.module_dir or "src", HOSTILE,
-                                                      [ATTRIBUTE_ATTACK, ENTITIES])
+    text, proto_text, attribute_text, entities_text = module_json(
+        args.module_dir or "src", HOSTILE, [ATTRIBUTE_ATTACK, ENTITIES])
     if args.broken:
         text = broken_json(text)
+    if args.renamed_proto:
+        proto_text = proto_text.replace('"__proto__"', '"__proto_"')
     expected_chart = json.loads(text)["chart"]
 
-    page = PAGE % {"json": text, "attribute": attribute_text, "entities": entities_text,
+    page = PAGE % {"json": text, "proto": proto_text, "attribute": attribute_text,
+                   "entities": entities_text,
                    "expected": base64.b64encode(json.dumps(HOSTILE).encode()).decode()}
-    dom = load(page)
+    report, dom, failure = load(page)
 
     checks = []
-    m = re.search(r'<pre id="report">(.*?)</pre>', dom, re.S)
-    report = json.loads(html.unescape(m.group(1))) if m and m.group(1) else None
     if report is None:
-        checks.append((False, "the page ran its checker"))
+        checks.append((False, "the page ran its checker: %s" % failure))
     else:
         for i, s in enumerate(HOSTILE):
             checks.append((report["literal"][i] is True if i < len(report["literal"]) else False,
@@ -281,6 +273,19 @@ def main():
             checks.append((decoded == ENTITIES_DECODED,
                            f"expected unsafe: in {place}, {ENTITIES!r} comes back "
                            f"decoded, as {decoded!r}"))
+        # The key __proto__: an own key through JSON.parse, the prototype
+        # in a literal.
+        parsed, literal = report["proto_parsed"], report["proto_literal"]
+        checks.append((parsed is not None and parsed["keys"] == ["__proto__", "a"]
+                       and parsed["own_proto"] and parsed["own_polluted"] == 1
+                       and parsed["polluted"] is None and parsed["prototype_is_object"],
+                       f"{PROTO} through JSON.parse: the own keys __proto__ and a, the "
+                       f"prototype untouched ({parsed})"))
+        checks.append((literal is not None and literal["keys"] == ["a"]
+                       and not literal["own_proto"] and literal["polluted"] == 1
+                       and not literal["prototype_is_object"],
+                       f"expected unsafe: {PROTO} as a JavaScript literal: the own key a "
+                       f"alone, polluted read through the prototype ({literal})"))
     dumped = len(re.findall(r"<script\b", dom, re.I))
     checks.append((dumped == SCRIPTS_WRITTEN,
                    f"the dumped page has {SCRIPTS_WRITTEN} script elements (has {dumped})"))

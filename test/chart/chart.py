@@ -59,19 +59,14 @@ import json
 import math
 import os
 import re
-import shutil
-import signal
 import struct
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 sys.path.insert(0, os.path.join(HERE, "..", "browser"))
-import headless                      # noqa: E402
-from browser import octave_string, print_checks    # noqa: E402
+from page import load, module_texts, octave_cell, print_checks    # noqa: E402
 
 DEBIAN_CHART_JS = "/usr/share/javascript/chart.js/Chart.min.js"
 # The pinned Chart.js 4: its release, from the pin file that
@@ -83,10 +78,6 @@ PINNED_CHART_JS = subprocess.run([os.path.join(TOP, "tools", "fetch-chartjs"), "
 # Chromium's time for one page, 10^5 points included.
 PAGE_SECONDS = 600
 KNOWN_MAJORS = (2, 3, 4)
-
-
-def octave_cell(strings):
-    return "{%s}" % ", ".join(octave_string(s) for s in strings)
 
 
 def f32(x):
@@ -275,27 +266,6 @@ end
 """ % octave_cell(PALETTE)
 # The keys of each live dataset that the page reports, besides its data.
 DATASET_KEYS = ["label", "borderColor", "backgroundColor"]
-
-
-def module_texts(module_dir, items):
-    """Runs each item's code in one Octave and returns the module's text of
-    each configuration, in order."""
-    with tempfile.TemporaryDirectory() as tmp:
-        script = os.path.join(tmp, "configs.m")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("addpath ('%s');\n" % os.path.abspath(module_dir))
-            for k, (code, paths) in enumerate(items):
-                f.write("clear c;\n%s\n%s\n" % (code, COLOURS))
-                f.write("fid = fopen ('%s', 'w');\n" % os.path.join(tmp, "%d.json" % k))
-                f.write("fwrite (fid, __quorbel__ (c, %s));\nfclose (fid);\n"
-                        % octave_cell(paths))
-        subprocess.run(["octave-cli", "--norc", "--quiet", "--no-history", script],
-                       check=True)
-        texts = []
-        for k in range(len(items)):
-            with open(os.path.join(tmp, "%d.json" % k), "rb") as f:
-                texts.append(f.read().decode("utf-8"))
-        return texts
 
 
 PAGE_HEAD = """<!DOCTYPE html>
@@ -666,56 +636,15 @@ def not_offered():
     return needs
 
 
-def exit_status(code):
-    if code < 0:
-        try:
-            return "killed by signal %d (%s)" % (-code, signal.Signals(-code).name)
-        except ValueError:
-            return "killed by signal %d" % -code
-    return "exit status %d" % code
-
-
-def stderr_text(data):
-    text = (data or b"").decode("utf-8", "replace").rstrip()
-    if not text:
-        return "; nothing on standard error"
-    lines = text.splitlines()
-    shown = lines[-20:]
-    return "; standard error%s:\n%s" % (
-        "" if len(shown) == len(lines) else " (last %d lines)" % len(shown),
-        "\n".join("       | " + line for line in shown))
-
-
 def draw_with(build, texts, plan):
     """Loads the page with one Chart.js in Chromium.  Returns the page's
     report, or None and what went wrong."""
-    with tempfile.TemporaryDirectory() as tmp:
-        script = os.path.join(tmp, build["script"])
-        os.makedirs(os.path.dirname(script), exist_ok=True)
-        shutil.copy(build["path"], script)
-        page = os.path.join(tmp, "page.html")
-        with open(page, "w", encoding="utf-8") as f:
-            f.write(PAGE_HEAD % {"script": html.escape(build["script"])})
-            for k, text in enumerate(texts):
-                f.write(PAGE_CONFIG % {"k": k, "json": text})
-            f.write(PAGE_TAIL % {"plan": json.dumps(plan)})
-        try:
-            run = headless.run(page, ["--dump-dom"], timeout=PAGE_SECONDS)
-        except subprocess.TimeoutExpired as e:
-            return None, "Chromium timed out after %d s%s" % (e.timeout, stderr_text(e.stderr))
-        except SystemExit as e:
-            return None, "Chromium did not start: %s" % e
-        except OSError as e:
-            return None, "Chromium did not start: %s" % e
-    if run.returncode != 0:
-        return None, "Chromium failed: %s%s" % (exit_status(run.returncode),
-                                                 stderr_text(run.stderr))
-    dom = run.stdout.decode("utf-8", "replace")
-    m = re.search(r'<pre id="report">(.*?)</pre>', dom, re.S)
-    if not m or not m.group(1):
-        return None, "the page wrote no report (Chromium: %s%s)" % (
-            exit_status(run.returncode), stderr_text(run.stderr))
-    return json.loads(html.unescape(m.group(1)), parse_int=float), None
+    page = (PAGE_HEAD % {"script": html.escape(build["script"])}
+            + "".join(PAGE_CONFIG % {"k": k, "json": text} for k, text in enumerate(texts))
+            + PAGE_TAIL % {"plan": json.dumps(plan)})
+    report, _, failure = load(page, {build["script"]: build["path"]}, PAGE_SECONDS,
+                              parse_int=float)
+    return report, failure
 
 
 def check_build(build, texts, plan, checks):
@@ -800,7 +729,10 @@ def main():
         by_name = {case["name"]: case for case in CASES}
         items = [(case["code"], case["paths"]) for case in CASES]
         items += [(by_name[neg["of"]]["code"], neg["paths"]) for neg in NEGATIVE]
-        texts = module_texts(args.module_dir, items)
+        texts = module_texts(args.module_dir,
+                             ["%s\n%s\ntext = __quorbel__ (c, %s);" % (code, COLOURS,
+                                                                       octave_cell(paths))
+                              for code, paths in items])
 
         plan = [{"k": k, "versions": list(case["versions"]), "baseline": True,
                  "datasetKeys": DATASET_KEYS,

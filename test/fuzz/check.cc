@@ -44,24 +44,6 @@ namespace fuzz
 {
   namespace
   {
-    // ------------------------------------------------------------------
-    // Parsed JSON: the decoded values, and each number's own token.
-
-    struct jv
-    {
-      enum type_t { null_t, bool_t, number_t, string_t, array_t, object_t };
-      type_t type = null_t;
-      bool b = false;
-      std::string s;                  // string bytes, or a number's token
-      double num = 0;                 // a number as the parser read it
-      bool num_is_integer = false;    // read as an integer ...
-      std::int64_t ival = 0;          // ... of this value when signed
-      std::uint64_t uval = 0;         // ... or unsigned
-      bool num_unsigned = false;
-      std::vector<std::string> keys;
-      std::vector<jv> items;
-    };
-
     // The tokens of the numbers in TEXT, in order.  TEXT is known to be
     // valid JSON, so anything outside a string that starts with '-' or a
     // digit is a number.
@@ -94,14 +76,11 @@ namespace fuzz
       return tokens;
     }
 
-    typedef nlohmann::ordered_json ojson;
-
     // The module copies the bytes of a string as they are, valid UTF-8 or
     // not, and nlohmann's parser reads only UTF-8.  A text whose strings
-    // may hold other bytes is read raised: each byte B of 0x80 and above
+    // may hold other bytes is parsed raised: each byte B of 0x80 and above
     // as the code point U+F700 + B, of the Private Use Area, in UTF-8;
     // every other byte, and so the whole grammar of JSON, stays the same.
-    // The strings read are lowered back to the bytes.
 
     std::string
     raised (const std::string& text)
@@ -120,270 +99,92 @@ namespace fuzz
       return r;
     }
 
-    // S, which nlohmann read from a raised text, with each code point from
-    // U+F780 to U+F7FF (EF 9E 80 to EF 9F BF) lowered back to its byte;
-    // the others, such as those of \u escapes, stay as they are.
-    std::string
-    lowered (const std::string& s)
+    // The numbers that V writes as number tokens, in writing order: its
+    // finite floating-point and its integer elements, as "d", "f", "i" or
+    // "u" and the value.
+
+    struct leaf
     {
-      std::string r;
-      for (std::size_t k = 0; k < s.size (); k++)
-        {
-          const unsigned char c = s[k];
-          const unsigned char c1 = k + 1 < s.size () ? s[k+1] : 0;
-          if (c == 0xEF && k + 2 < s.size () && (c1 == 0x9E || c1 == 0x9F))
-            {
-              r.push_back (char (0x80 | ((c1 & 1) << 6) | (s[k+2] & 0x3F)));
-              k += 2;
-            }
-          else
-            r.push_back (char (c));
-        }
-      return r;
-    }
-
-    // The value J that nlohmann read, with the token of each number from
-    // TOKENS, from NEXT on; its strings lowered when LOWER.
-
-    jv
-    from_nlohmann (const ojson& j, const std::vector<std::string>& tokens,
-                   std::size_t& next, bool lower)
-    {
-      jv v;
-      switch (j.type ())
-        {
-        case ojson::value_t::null:
-          v.type = jv::null_t;
-          break;
-        case ojson::value_t::boolean:
-          v.type = jv::bool_t;
-          v.b = j.get<bool> ();
-          break;
-        case ojson::value_t::number_integer:
-          v.type = jv::number_t;
-          v.num_is_integer = true;
-          v.ival = j.get<std::int64_t> ();
-          v.num = double (v.ival);
-          v.s = next < tokens.size () ? tokens[next++] : "";
-          break;
-        case ojson::value_t::number_unsigned:
-          v.type = jv::number_t;
-          v.num_is_integer = true;
-          v.num_unsigned = true;
-          v.uval = j.get<std::uint64_t> ();
-          v.num = double (v.uval);
-          v.s = next < tokens.size () ? tokens[next++] : "";
-          break;
-        case ojson::value_t::number_float:
-          v.type = jv::number_t;
-          v.num = j.get<double> ();
-          v.s = next < tokens.size () ? tokens[next++] : "";
-          break;
-        case ojson::value_t::string:
-          v.type = jv::string_t;
-          v.s = lower ? lowered (j.get<std::string> ()) : j.get<std::string> ();
-          break;
-        case ojson::value_t::array:
-          v.type = jv::array_t;
-          for (const ojson& e : j)
-            v.items.push_back (from_nlohmann (e, tokens, next, lower));
-          break;
-        case ojson::value_t::object:
-          v.type = jv::object_t;
-          for (auto it = j.begin (); it != j.end (); ++it)
-            {
-              v.keys.push_back (lower ? lowered (it.key ()) : it.key ());
-              v.items.push_back (from_nlohmann (it.value (), tokens, next, lower));
-            }
-          break;
-        default:
-          v.type = jv::null_t;
-          v.s = "unexpected JSON type";
-          break;
-        }
-      return v;
-    }
-
-    // ------------------------------------------------------------------
-    // Comparing the parsed text with the model.
-
-    class comparer
-    {
-    public:
-
-      comparer (const std::set<std::string>& paths) : m_paths (paths) { }
-
-      // "" when J is what V must be written as at PATH, or what differs.
-      std::string compare (const node& v, const jv& j, const std::string& path,
-                           bool in_cell);
-
-    private:
-
-      std::string number (const node& v, octave_idx_type k, const jv& j);
-
-      const std::set<std::string>& m_paths;
+      char kind;
+      double d;
+      float f;
+      std::int64_t i;
+      std::uint64_t u;
     };
 
-    std::string
-    comparer::number (const node& v, octave_idx_type k, const jv& j)
+    void
+    numbers_of (const node& v, std::vector<leaf>& out)
     {
-      const std::string at = " (element " + std::to_string (k) + ")";
-      if (v.cls == num_class::logical)
+      if (v.kind != node_kind::numeric)
         {
-          if (j.type != jv::bool_t || j.b != v.b[k])
-            return "logical differs" + at;
-          return "";
+          for (const node& k : v.kids)
+            numbers_of (k, out);
+          return;
         }
-      switch (v.cls)
-        {
-        case num_class::int8: case num_class::int16:
-        case num_class::int32: case num_class::int64:
+      const std::size_t n = v.dims.numel ();
+      for (std::size_t k = 0; k < n; k++)
+        switch (v.cls)
           {
-            const std::int64_t x = v.i[k];
-            const bool ok = j.type == jv::number_t && j.num_is_integer
-                            && (j.num_unsigned ? (x >= 0 && j.uval == std::uint64_t (x))
-                                               : j.ival == x);
-            if (! ok)
-              return "integer " + std::to_string (x) + " written as " + j.s + at;
-            return "";
+          case num_class::logical:
+            break;
+          case num_class::dbl:
+            if (std::isfinite (v.d[k]))
+              out.push_back ({ 'd', v.d[k], 0, 0, 0 });
+            break;
+          case num_class::single:
+            if (std::isfinite (v.f[k]))
+              out.push_back ({ 'f', 0, v.f[k], 0, 0 });
+            break;
+          case num_class::uint8: case num_class::uint16:
+          case num_class::uint32: case num_class::uint64:
+            out.push_back ({ 'u', 0, 0, 0, v.u[k] });
+            break;
+          default:
+            out.push_back ({ 'i', 0, 0, v.i[k], 0 });
+            break;
           }
-        case num_class::uint8: case num_class::uint16:
-        case num_class::uint32: case num_class::uint64:
-          {
-            const std::uint64_t x = v.u[k];
-            const bool ok = j.type == jv::number_t && j.num_is_integer
-                            && (j.num_unsigned ? j.uval == x : (j.ival == 0 && x == 0));
-            if (! ok)
-              return "integer " + std::to_string (x) + " written as " + j.s + at;
-            return "";
-          }
-        default:
-          break;
-        }
-
-      const bool single = (v.cls == num_class::single);
-      const double x = single ? double (v.f[k]) : v.d[k];
-      char want[40];
-      std::snprintf (want, sizeof (want), single ? "%.9g" : "%.17g", x);
-      if (! std::isfinite (x))
-        {
-          if (j.type != jv::null_t)
-            return std::string ("non-finite ") + want + " not written as null" + at;
-          return "";
-        }
-      if (j.type != jv::number_t)
-        return std::string ("number ") + want + " not written as a number" + at;
-      if (j.s.empty ())
-        return "no token for " + std::string (want) + at;
-      // The sign, -0 included, by the token: parsers read -0 as 0.
-      if ((j.s[0] == '-') != bool (std::signbit (x)))
-        return std::string ("sign of ") + want + " differs: " + j.s + at;
-      if (single)
-        {
-          // The nearest double to the text, read back as a single.
-          if (float (j.num) != v.f[k]
-              || std::strtof (j.s.c_str (), nullptr) != v.f[k])
-            return std::string ("single ") + want + " written as " + j.s + at;
-        }
-      else if (j.num != x || std::strtod (j.s.c_str (), nullptr) != x)
-        return std::string ("double ") + want + " written as " + j.s + at;
-      return "";
     }
 
+    // What bytes alone cannot show of a text that is the model's: that it
+    // parses as strict JSON, and that each of its numbers reads back as
+    // the number of the value, the sign of zero included.  "" or what is
+    // wrong.
+
     std::string
-    comparer::compare (const node& v, const jv& j, const std::string& path,
-                       bool in_cell)
+    check_reads_back (const std::string& text, const node& v)
     {
-      const bool forced = ! in_cell && m_paths.count (path) > 0;
-      // Made only for a message: this runs once per level of nesting.
-      auto where = [&path] (void) { return " at path '" + record_text (path) + "'"; };
-
-      switch (v.kind)
+      if (! nlohmann::json::accept (all_utf8 (v) ? text : raised (text)))
+        return "nlohmann's strict parser rejects it";
+      const std::vector<std::string> tokens = number_tokens (text);
+      std::vector<leaf> leaves;
+      numbers_of (v, leaves);
+      if (tokens.size () != leaves.size ())
+        return "the text holds " + std::to_string (tokens.size ())
+               + " numbers, the value " + std::to_string (leaves.size ());
+      for (std::size_t k = 0; k < tokens.size (); k++)
         {
-        case node_kind::struct_array:
-          {
-            const octave_idx_type n = v.dims.numel ();
-            const std::size_t nf = v.keys.size ();
-            const jv *objects = &j;
-            if (n == 0 || forced || n != 1)
-              {
-                if (j.type != jv::array_t || j.items.size () != std::size_t (n))
-                  return "struct array of " + std::to_string (n)
-                         + " not written as an array of as many" + where ();
-              }
-            for (octave_idx_type i = 0; i < n; i++)
-              {
-                const jv& o = (n == 1 && ! forced) ? *objects : j.items[i];
-                if (o.type != jv::object_t || o.keys.size () != nf)
-                  return "struct element " + std::to_string (i)
-                         + " not an object of " + std::to_string (nf) + " fields" + where ();
-                for (std::size_t f = 0; f < nf; f++)
-                  {
-                    if (o.keys[f] != v.keys[f])
-                      return "field name '" + record_text (v.keys[f]) + "' written as '"
-                             + record_text (o.keys[f]) + "'" + where ();
-                    std::string r = compare (v.kids[i * nf + f], o.items[f],
-                                             child_path (path, v.keys[f]), false);
-                    if (! r.empty ())
-                      return r;
-                  }
-              }
-            return "";
-          }
-
-        case node_kind::cell:
-          {
-            const std::size_t n = v.kids.size ();
-            if (j.type != jv::array_t || j.items.size () != n)
-              return "cell of " + std::to_string (n)
-                     + " not written as an array of as many" + where ();
-            for (std::size_t k = 0; k < n; k++)
-              {
-                std::string r = compare (v.kids[k], j.items[k], path, true);
-                if (! r.empty ())
-                  return r;
-              }
-            return "";
-          }
-
-        case node_kind::chars:
-          {
-            const jv *s = &j;
-            if (forced)
-              {
-                if (j.type != jv::array_t || j.items.size () != 1)
-                  return "forced string not written as an array of one" + where ();
-                s = &j.items[0];
-              }
-            if (s->type != jv::string_t || s->s != v.text)
-              return "string '" + record_text (v.text) + "' written as '" + record_text (s->s)
-                     + "'" + where ();
-            return "";
-          }
-
-        case node_kind::numeric:
-          {
-            const octave_idx_type n = v.dims.numel ();
-            if (forced || n != 1)
-              {
-                if (j.type != jv::array_t || j.items.size () != std::size_t (n))
-                  return "numeric vector of " + std::to_string (n) + " ("
-                         + v.value.class_name () + " " + v.dims.str ()
-                         + ") not written as an array of as many" + where ();
-                for (octave_idx_type k = 0; k < n; k++)
-                  {
-                    std::string r = number (v, k, j.items[k]);
-                    if (! r.empty ())
-                      return r + where ();
-                  }
-                return "";
-              }
-            std::string r = number (v, 0, j);
-            return r.empty () ? r : r + where ();
-          }
-
-        case node_kind::other:
-          return "a refused value was written" + where ();
+          const char *t = tokens[k].c_str ();
+          const leaf& l = leaves[k];
+          char *end = nullptr;
+          bool ok;
+          switch (l.kind)
+            {
+            case 'd':
+              ok = std::strtod (t, &end) == l.d && (t[0] == '-') == std::signbit (l.d);
+              break;
+            case 'f':
+              ok = std::strtof (t, &end) == l.f && (t[0] == '-') == std::signbit (l.f);
+              break;
+            case 'u':
+              ok = std::strtoull (t, &end, 10) == l.u;
+              break;
+            default:
+              ok = std::strtoll (t, &end, 10) == l.i;
+              break;
+            }
+          if (! ok || *end != '\0')
+            return "number " + std::to_string (k) + " of the text, " + tokens[k]
+                   + ", does not read back as the value's";
         }
       return "";
     }
@@ -432,41 +233,6 @@ namespace fuzz
       return "";
     }
 
-    std::string
-    check_text (const std::string& text, const node& v,
-                const std::set<std::string>& paths)
-    {
-      if (text.find ('<') != std::string::npos)
-        return "the text holds a raw '<'";
-      if (text.find ("\xe2\x80\xa8") != std::string::npos
-          || text.find ("\xe2\x80\xa9") != std::string::npos)
-        return "the text holds a raw U+2028 or U+2029";
-
-      // A text whose strings are all valid UTF-8 must be valid UTF-8 as a
-      // whole, which nlohmann checks; another is read raised.
-      const bool raise = ! all_utf8 (v);
-      ojson j;
-      try
-        {
-          j = ojson::parse (raise ? raised (text) : text);
-        }
-      catch (const ojson::exception& e)
-        {
-          return std::string ("nlohmann rejects the text: ") + e.what ();
-        }
-      const std::vector<std::string> tokens = number_tokens (text);
-      std::size_t next = 0;
-      const jv parsed = from_nlohmann (j, tokens, next, raise);
-      if (next != tokens.size ())
-        return "number tokens out of step with the parsed values";
-
-      comparer c (paths);
-      const std::string r = c.compare (v, parsed, "", false);
-      if (! r.empty ())
-        return r + ", in the text " + record_text (text.substr (0, 400))
-               + (text.size () > 400 ? "..." : "");
-      return r;
-    }
   }
 
   std::string
@@ -567,9 +333,6 @@ namespace fuzz
       return "unexpected refusal '" + m + "'";
     if (! m.empty ())
       return m;
-    const std::string r = check_text (text, c.v, c.paths);
-    if (! r.empty ())
-      return r;
     if (text != c.text)
       {
         std::size_t k = 0;
@@ -580,6 +343,10 @@ namespace fuzz
                + ": written '" + record_text (text.substr (from, 80))
                + "', the model's '" + record_text (c.text.substr (from, 80)) + "'";
       }
+    const std::string r = check_reads_back (text, c.v);
+    if (! r.empty ())
+      return "the model's text: " + r + ", in " + record_text (text.substr (0, 400))
+             + (text.size () > 400 ? "..." : "");
     return "";
   }
 }

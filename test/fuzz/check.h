@@ -24,15 +24,13 @@
 //   - a refusal is an execution_exception with the message of the first
 //     value in writing order that cannot be written, and the next call
 //     works again;
-//   - a text holds no "<" byte and no raw U+2028 or U+2029;
-//   - the text parses with nlohmann's strict parser and decodes to the
-//     value built: structure, forced arrays, field names and order,
-//     string bytes, doubles exactly, singles read back as the same
-//     single, integers exactly, and the sign of zero by its token.  A
-//     text whose strings hold bytes that are not UTF-8 is parsed with
-//     those bytes raised to code points of their own (check.cc);
-//   - and the text is, byte for byte, the one that the model writes from
-//     the value built.
+//   - a text is, byte for byte, the one that the model writes from the
+//     value built;
+//   - and, for what bytes cannot show, that text parses with nlohmann's
+//     strict parser and each of its numbers reads back as the value's
+//     (the model's number oracle checked on every text).  A text whose
+//     strings hold bytes that are not UTF-8 is parsed with those bytes
+//     raised to code points of their own.
 
 #if ! defined (QUORBEL_FUZZ_CHECK_H)
 #define QUORBEL_FUZZ_CHECK_H 1

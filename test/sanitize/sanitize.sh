@@ -1,42 +1,48 @@
-#!/usr/bin/env bash
-# One suite against a module built under AddressSanitizer and
-# UndefinedBehaviorSanitizer (the sanitize builds of test/suites, which
-# test/run runs through here):
+# The sanitize builds' instances, sourced by test/run: a suite's command
+# against a module built under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the self-test of that check.
 #
-#   test/sanitize/run SUITE DIR        test/run's command for SUITE on the
-#                                      module in DIR, with the check below
-#   test/sanitize/run selftest         the check fails on the faulty
-#                                      oct-file
+#   sanitized NAME COMMAND...   runs the command with the check below;
+#                               NAME keeps its reports apart
+#   sanitize_selftest           the check fails on the faulty oct-file
 #
 # Octave itself is not instrumented, so every Octave process runs through
 # test/sanitize/bin/octave-cli, which preloads gcc's own libasan, and so
-# does the fuzz replay program.  A sanitizer report is recognised by its
+# does the reference program.  A sanitizer report is recognised by its
 # text, by the sanitizers' own exit codes (not 1, which an ordinary Octave
 # error gives too) and by the log files ASan writes into
 # build/sanitize/reports: any one of them, from any process of the suite,
 # fails it, whatever the suite's own count says.  The suite's count is
-# printed again with that check added.
-set -u
-cd "$(dirname "$0")/../.."
-suite=${1:?usage: test/sanitize/run SUITE DIR | selftest}
-dir=build/sanitize
-module=${2:-}
+# printed again with that check added.  Each runs in a subshell of its
+# own, so that the runtime's settings reach nothing else.
+
+sanitize_dir=build/sanitize
 
 # Exit codes of the sanitizers that no Octave run gives by itself.
-asan_exit=86
-ubsan_exit=87
-export SANITIZE_ASAN_EXIT=$asan_exit SANITIZE_UBSAN_EXIT=$ubsan_exit
-export SANITIZE_PATTERN='ERROR: AddressSanitizer|runtime error:'
-export UBSAN_OPTIONS=print_stacktrace=1:exitcode=$ubsan_exit
-export SANITIZE_RUNTIME=$(g++ -print-file-name=libasan.so)
-if [ ! -e "$SANITIZE_RUNTIME" ]; then
-  echo "FAIL g++ has no libasan.so"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-export SANITIZE_OCTAVE=${SANITIZE_OCTAVE:-$(command -v octave-cli)}
-export PATH=$PWD/test/sanitize/bin:$PATH
-export OCTAVE="octave-cli --norc --quiet --no-history"
+sanitize_asan_exit=86
+sanitize_ubsan_exit=87
+
+# The runtime's settings, for the processes started from here on.
+sanitize_setup ()
+{
+  export SANITIZE_ASAN_EXIT=$sanitize_asan_exit SANITIZE_UBSAN_EXIT=$sanitize_ubsan_exit
+  export SANITIZE_PATTERN='ERROR: AddressSanitizer|runtime error:'
+  export UBSAN_OPTIONS=print_stacktrace=1:exitcode=$sanitize_ubsan_exit
+  SANITIZE_RUNTIME=$(g++ -print-file-name=libasan.so)
+  export SANITIZE_RUNTIME
+  if [ ! -e "$SANITIZE_RUNTIME" ]; then
+    echo "FAIL g++ has no libasan.so"
+    return 1
+  fi
+  SANITIZE_OCTAVE=${SANITIZE_OCTAVE:-$(command -v octave-cli)}
+  export SANITIZE_OCTAVE
+  export PATH=$PWD/test/sanitize/bin:$PATH
+  export OCTAVE="octave-cli --norc --quiet --no-history"
+  # The suites that call the module most run smaller here; the reference
+  # program takes the runtime as Octave does.
+  export NUMBERS_COUNT=${NUMBERS_COUNT:-100000} DEEP_EXACT_ONLY=1
+  export REFERENCE_PRELOAD=$SANITIZE_RUNTIME
+}
 
 # Reports of the processes started from here on go to folder $1, which is
 # emptied first.  Octave's own allocations make LeakSanitizer fail every
@@ -46,7 +52,7 @@ report_to ()
   rm -rf "$1"
   mkdir -p "$1"
   export SANITIZE_REPORTS=$PWD/$1
-  export ASAN_OPTIONS=detect_leaks=0:exitcode=$asan_exit:log_path=$PWD/$1/asan
+  export ASAN_OPTIONS=detect_leaks=0:exitcode=$sanitize_asan_exit:log_path=$PWD/$1/asan
 }
 
 # The report files in folder $1.
@@ -57,16 +63,16 @@ reports_in ()
 
 # Runs the command, passes on its output, and ends on its count with the
 # check for sanitizer reports added.
-checked ()
-{
-  local name=$suite${module:+-${module//\//-}}
-  local reports=$dir/reports/$name out=$dir/reports/$name.out
+sanitized ()
+(
+  name=$1
+  shift
+  sanitize_setup || { echo "0 passed, 1 failed"; exit 1; }
+  reports=$sanitize_dir/reports/$name out=$sanitize_dir/reports/$name.out
   report_to "$reports"
   "$@" 2>&1 | tee "$out"
-  local rc=${PIPESTATUS[0]}
-  local passed failed
+  rc=${PIPESTATUS[0]}
   read -r passed failed <<<"$(test/count "$out")"
-  local files
   files=$(reports_in "$reports")
   if [ -z "$files" ] && ! grep -qE "$SANITIZE_PATTERN" "$out"; then
     echo "ok   no sanitizer report"
@@ -82,31 +88,40 @@ checked ()
   fi
   echo "$passed passed, $failed failed"
   [ "$rc" -eq 0 ] && [ "$failed" -eq 0 ]
-}
+)
 
 # Each fault of faulty.oct: its name, an operand in range and its result,
 # an operand out of range, the exit code and the text of its report.
-faults=(
-  "heap   7  1          8  $asan_exit  ERROR: AddressSanitizer: heap-buffer-overflow"
-  "signed 1  2147483647 2  $ubsan_exit runtime error: signed integer overflow"
-  "shift  31 2147483648 32 $ubsan_exit runtime error: shift exponent 32 is too large"
-  "cast   2147483647 2147483647 2147483648 $ubsan_exit runtime error: 2.14748e+09 is outside the range"
+sanitize_faults=(
+  "heap   7  1          8  $sanitize_asan_exit  ERROR: AddressSanitizer: heap-buffer-overflow"
+  "signed 1  2147483647 2  $sanitize_ubsan_exit runtime error: signed integer overflow"
+  "shift  31 2147483648 32 $sanitize_ubsan_exit runtime error: shift exponent 32 is too large"
+  "cast   2147483647 2147483647 2147483648 $sanitize_ubsan_exit runtime error: 2.14748e+09 is outside the range"
 )
 
 faulty_call ()
 {
-  $OCTAVE --eval "addpath ('$dir'); printf ('%d\n', faulty ('$1', $2));"
+  $OCTAVE --eval "addpath ('$sanitize_dir'); printf ('%d\n', faulty ('$1', $2));"
 }
 
-selftest ()
+# A suite that hides a faulty child and claims to pass, for the self-test.
+planted ()
 {
-  local passed=0 failed=0 f kind sound result bad code text out rc files
-  for f in "${faults[@]}"; do
+  (faulty_call "$1" "$2" >/dev/null 2>&1)
+  echo "ok   planted"
+  echo "1 passed, 0 failed"
+}
+
+sanitize_selftest ()
+(
+  sanitize_setup || { echo "0 passed, 1 failed"; exit 1; }
+  passed=0 failed=0
+  for f in "${sanitize_faults[@]}"; do
     read -r kind sound result bad code text <<<"$f"
 
     # In range: the right result and no report, so that a report below
     # comes from the fault and not from loading the file.
-    report_to "$dir/reports/selftest/$kind-sound"
+    report_to "$sanitize_dir/reports/selftest/$kind-sound"
     out=$(faulty_call "$kind" "$sound" 2>&1)
     rc=$?
     if [ $rc -eq 0 ] && [ "$out" = "$result" ] \
@@ -120,7 +135,7 @@ selftest ()
 
     # Out of range: the sanitizer's exit code and its report, naming the
     # fault and the line in faulty.cc.
-    report_to "$dir/reports/selftest/$kind-fault"
+    report_to "$sanitize_dir/reports/selftest/$kind-fault"
     out=$(faulty_call "$kind" "$bad" 2>&1)
     rc=$?
     files=$(reports_in "$SANITIZE_REPORTS")
@@ -136,7 +151,7 @@ selftest ()
 
     # The same fault in a child whose output and exit status a suite
     # throws away, while the suite claims to pass: it must fail.
-    out=$(test/sanitize/run planted "$kind" "$bad" 2>&1)
+    out=$(sanitized planted planted "$kind" "$bad" 2>&1)
     rc=$?
     if [ $rc -ne 0 ] && grep -q '^FAIL sanitizer reports' <<<"$out" \
        && [ "$(tail -n 1 <<<"$out")" = "1 passed, 1 failed" ]; then
@@ -150,26 +165,4 @@ selftest ()
   done
   echo "$passed passed, $failed failed"
   [ $failed -eq 0 ]
-}
-
-# A suite that hides a faulty child and claims to pass, for the self-test.
-planted ()
-{
-  (faulty_call "$1" "$2" >/dev/null 2>&1)
-  echo "ok   planted"
-  echo "1 passed, 0 failed"
-}
-
-# The suites that call the module most run smaller here; the fuzz replay
-# program takes the runtime as Octave does.
-case "$suite" in
-  numbers)  export NUMBERS_COUNT=${NUMBERS_COUNT:-100000} ;;
-  deep)     export DEEP_EXACT_ONLY=1 ;;
-  fuzz-replay) export REPLAY_PRELOAD=$SANITIZE_RUNTIME ;;
-esac
-
-case "$suite" in
-  selftest) selftest ;;
-  planted)  checked planted "$2" "$3" ;;
-  *)        checked test/run --command "$suite" "${module:?usage: test/sanitize/run SUITE DIR}" ;;
-esac
+)
