@@ -184,13 +184,15 @@ public:
     m_end++;
   }
 
-  // N bytes from S; a run longer than the block goes to the string
-  // straight.
+  // N bytes from S.  A run longer than the block goes to the string
+  // straight, with room for a block more: the bytes after it then do not
+  // make the string grow again, to twice its text.
   void put (const char *s, std::size_t n)
   {
     if (n > size)
       {
         flush ();
+        m_json.reserve (m_json.size () + n + size);
         m_json.append (s, n);
         return;
       }

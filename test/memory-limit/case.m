@@ -23,10 +23,17 @@ switch (getenv ("LIMIT_CASE"))
     v{1} = repmat ("a", 1, 1e8);
   case "mega-first"
     v = [{repmat("a", 1, 1e6)}, num2cell(ones(1, 1000))];
+  case "long-string"
+    v = repmat ("a", 1, 1e8);
   otherwise
     error ("unknown case %s", getenv ("LIMIT_CASE"));
 endswitch
 
+if (strcmp (getenv ("LIMIT_WRITER"), "none"))
+  kb = regexp (fileread ("/proc/self/status"), 'VmPeak:\s*(\d+) kB', "tokens", "once");
+  printf ("VmPeak %s kB\n", kb{1});
+  exit (0);
+endif
 writer = str2func (getenv ("LIMIT_WRITER"));
 t = writer (v);
 printf ("length %d\nfirst %s\nlast %s\n", numel (t), t(1:min (12, end)),
