@@ -1244,11 +1244,12 @@ public:
   bool empty (void) const { return m_depth == 0; }
 
   // The first levels' frames are the stack's own; a deeper level's is
-  // made when the level is first reached.
+  // made when the level is first reached, in the deque, which is indexed
+  // by the level: its first places, those of the stack's own, are made
+  // too and never used.
   frame& top (void)
   {
-    return (m_depth <= m_near.size () ? m_near[m_depth-1]
-            : (*m_far)[m_depth-1 - m_near.size ()]);
+    return (m_depth <= m_near.size () ? m_near[m_depth-1] : (*m_far)[m_depth-1]);
   }
 
   frame& push (void)
@@ -1258,7 +1259,7 @@ public:
       {
         if (! m_far)
           m_far.emplace ();
-        m_far->resize (std::max (m_far->size (), m_depth - m_near.size ()));
+        m_far->resize (std::max (m_far->size (), m_depth));
       }
     return top ();
   }
