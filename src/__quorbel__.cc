@@ -1012,6 +1012,18 @@ real_text (char *o, T x)
   return o + 4;
 }
 
+// The writer F as a type of its own.  The loops above are given one of
+// these, not F's address: a function pointer passed down through several
+// calls may stay a call through the pointer for every element, where the
+// type's call is inlined.
+
+template <auto F>
+struct writer
+{
+  template <typename E>
+  char *operator () (char *o, E x) const { return F (o, x); }
+};
+
 template <typename A, typename W>
 static void
 write_array (json_buffer& out, const A& a, W write)
@@ -1089,11 +1101,11 @@ encode_numeric (json_buffer& out, const octave_value& value, bool forced)
 
   // Each class is read in its own type.
   if (value.islogical ())
-    write_array (out, value.bool_array_value (false), bool_text);
+    write_array (out, value.bool_array_value (false), writer<bool_text> ());
   else if (value.is_single_type ())
-    write_array (out, value.float_array_value (false), real_text<float>);
+    write_array (out, value.float_array_value (false), writer<real_text<float>> ());
   else
-    write_array (out, value.array_value (false), real_text<double>);
+    write_array (out, value.array_value (false), writer<real_text<double>> ());
 
   if (bracket)
     out.put (']');
@@ -1362,7 +1374,7 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
   const octave_base_value& rep = value.get_rep ();
   const int t = rep.type_id ();
 
-  if (write_if<octave_scalar, octave_matrix> (out, rep, t, forced, real_text<double>))
+  if (write_if<octave_scalar, octave_matrix> (out, rep, t, forced, writer<real_text<double>> ()))
     return;
 
   if (t == octave_char_matrix_sq_str::static_type_id ()
@@ -1389,7 +1401,7 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
       return;
     }
 
-  if (write_if<octave_bool, octave_bool_matrix> (out, rep, t, forced, bool_text))
+  if (write_if<octave_bool, octave_bool_matrix> (out, rep, t, forced, writer<bool_text> ()))
     return;
 
   if (t == octave_cell::static_type_id ())
@@ -1451,15 +1463,15 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
       return;
     }
 
-  if (write_if<octave_float_scalar, octave_float_matrix> (out, rep, t, forced, real_text<float>)
-      || write_if<octave_int8_scalar, octave_int8_matrix> (out, rep, t, forced, integer_text<std::int8_t>)
-      || write_if<octave_int16_scalar, octave_int16_matrix> (out, rep, t, forced, integer_text<std::int16_t>)
-      || write_if<octave_int32_scalar, octave_int32_matrix> (out, rep, t, forced, integer_text<std::int32_t>)
-      || write_if<octave_int64_scalar, octave_int64_matrix> (out, rep, t, forced, integer_text<std::int64_t>)
-      || write_if<octave_uint8_scalar, octave_uint8_matrix> (out, rep, t, forced, integer_text<std::uint8_t>)
-      || write_if<octave_uint16_scalar, octave_uint16_matrix> (out, rep, t, forced, integer_text<std::uint16_t>)
-      || write_if<octave_uint32_scalar, octave_uint32_matrix> (out, rep, t, forced, integer_text<std::uint32_t>)
-      || write_if<octave_uint64_scalar, octave_uint64_matrix> (out, rep, t, forced, integer_text<std::uint64_t>))
+  if (write_if<octave_float_scalar, octave_float_matrix> (out, rep, t, forced, writer<real_text<float>> ())
+      || write_if<octave_int8_scalar, octave_int8_matrix> (out, rep, t, forced, writer<integer_text<std::int8_t>> ())
+      || write_if<octave_int16_scalar, octave_int16_matrix> (out, rep, t, forced, writer<integer_text<std::int16_t>> ())
+      || write_if<octave_int32_scalar, octave_int32_matrix> (out, rep, t, forced, writer<integer_text<std::int32_t>> ())
+      || write_if<octave_int64_scalar, octave_int64_matrix> (out, rep, t, forced, writer<integer_text<std::int64_t>> ())
+      || write_if<octave_uint8_scalar, octave_uint8_matrix> (out, rep, t, forced, writer<integer_text<std::uint8_t>> ())
+      || write_if<octave_uint16_scalar, octave_uint16_matrix> (out, rep, t, forced, writer<integer_text<std::uint16_t>> ())
+      || write_if<octave_uint32_scalar, octave_uint32_matrix> (out, rep, t, forced, writer<integer_text<std::uint32_t>> ())
+      || write_if<octave_uint64_scalar, octave_uint64_matrix> (out, rep, t, forced, writer<integer_text<std::uint64_t>> ()))
     return;
 
   if (value.islogical () || value.isnumeric ())
