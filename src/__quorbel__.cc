@@ -2190,6 +2190,17 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! endfor
 %! assert (sprintf ('%.9g', x), '-1.27268725e-36');
 %!test
+%! ## A last block of one element whose room ends a few bytes before the
+%! ## end of the text's block, the first block's text being just that long:
+%! ## the longest element of the class fits, and nothing is written past it
+%! ## (which the sanitizer builds would see).  682 logicals, and 256 singles
+%! ## starting a fresh block, fill a block.
+%! assert (__quorbel__ ([true, true, false(1, 681)]),
+%!         ['[true,true' repmat(',false', 1, 681) ']']);
+%! x = typecast (uint32 (hex2dec ('83d88959')), 'single');
+%! assert (__quorbel__ ([single(0), single(-1.23456e-30), repmat(x, 1, 254), single(-1.5)]),
+%!         ['[0,-1.23456e-30,' repmat('-1.27268725e-36,', 1, 254) '-1.5]']);
+%!test
 %! ## Vectors whose first block is longer or shorter than the rest.
 %! x = [-realmin*ones(1,200), zeros(1,5000), pi*ones(1,3000)];
 %! want = ['[' repmat('-2.2250738585072014e-308,', 1, 200) repmat('0,', 1, 5000) ...
