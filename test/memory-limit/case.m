@@ -25,6 +25,8 @@ switch (getenv ("LIMIT_CASE"))
     v = [{repmat("a", 1, 1e6)}, num2cell(ones(1, 1000))];
   case "long-string"
     v = repmat ("a", 1, 1e8);
+  case "short-strings"
+    v = repmat ({"abcdefghijklmnopqrst"}, 1, 1.12e7);
   otherwise
     error ("unknown case %s", getenv ("LIMIT_CASE"));
 endswitch
