@@ -942,11 +942,11 @@ template <typename E, typename W>
 static void
 write_elements (json_buffer& out, const E *p, octave_idx_type n, W write)
 {
-  const std::size_t width = longest_text<E>::size;
-  const octave_idx_type block = json_buffer::size / width;
+  constexpr std::size_t width = longest_text<E>::size;
+  constexpr octave_idx_type block = json_buffer::size / width;
 
   // The block of elements from I on; the length of its text.
-  auto write_block = [&out, p, n, block, width, write] (octave_idx_type& i)
+  auto write_block = [&out, p, n, write] (octave_idx_type& i)
   {
     octave_quit ();
     const octave_idx_type end = std::min (n, i + block);
