@@ -159,10 +159,14 @@ check-long:
 # is not instrumented: the tests preload gcc's own libasan, so these are
 # built with g++ (a module from another compiler does not work with that
 # runtime).  GCC leaves float-cast-overflow out of "undefined": it is
-# named too.  The flags are part of MKOCTFILE, so that the build stamp
-# sees them.
+# named too.  Its vptr check is left out: at each static_cast it asks for
+# the type information of the class cast to and its bases, which Octave 11
+# does not export for all of them (octave_base_scalar<octave_uint64>), so
+# that the module would not load; every cast of the module follows a test
+# of the value's type_id ().  The flags are part of MKOCTFILE, so that the
+# build stamp sees them.
 SANITIZE_FLAGS := -g -O2 -fsanitize=address,undefined,float-cast-overflow \
-                  -fno-sanitize-recover=all -fno-omit-frame-pointer
+                  -fno-sanitize=vptr -fno-sanitize-recover=all -fno-omit-frame-pointer
 SANITIZE_MKOCTFILE := env CXX=g++ "CXXFLAGS=$(SANITIZE_FLAGS)" \
                       "LDFLAGS=$(SANITIZE_FLAGS)" mkoctfile
 
@@ -310,10 +314,12 @@ check-arches:
 # The fuzzer: the module built with clang++ and the sanitizers into
 # build/fuzz/module, and the libFuzzer harness beside it, run for
 # FUZZ_SECONDS on FUZZ_JOBS processes.  Needs clang++, its libFuzzer
-# runtime and nlohmann's JSON headers.
+# runtime and nlohmann's JSON headers.  UBSan's vptr check is left out,
+# as in the sanitize builds.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= 1
-FUZZ_SANITIZE := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+FUZZ_SANITIZE := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr \
+                 -fno-sanitize-recover=all
 
 FUZZ_MKOCTFILE := env CXX=clang++ CXXLD=clang++ \
   "CXXFLAGS=-g -O1 -fno-omit-frame-pointer $(FUZZ_SANITIZE)" \
