@@ -310,23 +310,23 @@ namespace
           encode_string (out, std::string_view (static_cast<const char *> (x.p), x.n));
           break;
         case piece::bools:
-          write_elements (out, static_cast<const bool *> (x.p), x.n, bool_text);
+          write_elements (out, static_cast<const bool *> (x.p), x.n, writer<bool_text> ());
           break;
         case piece::real:
-          write_scalar (out, *static_cast<const double *> (x.p), false, real_text<double>);
+          write_scalar (out, *static_cast<const double *> (x.p), false, writer<real_text<double>> ());
           break;
         case piece::reals:
-          write_elements (out, static_cast<const double *> (x.p), x.n, real_text<double>);
+          write_elements (out, static_cast<const double *> (x.p), x.n, writer<real_text<double>> ());
           break;
         case piece::single:
-          write_scalar (out, *static_cast<const float *> (x.p), false, real_text<float>);
+          write_scalar (out, *static_cast<const float *> (x.p), false, writer<real_text<float>> ());
           break;
         case piece::singles:
-          write_elements (out, static_cast<const float *> (x.p), x.n, real_text<float>);
+          write_elements (out, static_cast<const float *> (x.p), x.n, writer<real_text<float>> ());
           break;
         case piece::int32s:
           write_elements (out, static_cast<const octave_int32 *> (x.p), x.n,
-                          integer_text<std::int32_t>);
+                          writer<integer_text<std::int32_t>> ());
           break;
         }
     out.flush ();
