@@ -183,11 +183,8 @@ public:
   // Returns whether it grew by REST itself, less than the text so far.
   bool expect (double rest)
   {
-    if (m_json.capacity () - m_json.size () >= size)
-      return false;
     const double most = double (length ());
-    grow (m_json.size () + size + std::size_t (std::min (rest, most)));
-    return rest < most;
+    return make_room (size, std::size_t (std::min (rest, most))) && rest < most;
   }
 
   void put (char c)
@@ -197,10 +194,12 @@ public:
   }
 
   // N bytes from S.  A run longer than the block goes to the string
-  // straight, with room made once for it and for a block after it, so
-  // that the bytes after it do not make the string grow again; it is
-  // copied a stretch at a time, looking for an interrupt between two.
-  // The same as m_json.append (s, n), after the room is made.
+  // straight, with room made for it and for a block after it, so that
+  // the bytes after it do not make the string grow again; where the
+  // string grows, it grows by its text too, as a string that doubles
+  // does, so that many long runs copy it a few times, not once each.  The
+  // run is copied a stretch at a time, looking for an interrupt between
+  // two: the same as m_json.append (s, n), after the room is made.
   void put (const char *s, std::size_t n)
   {
     if (n > size)
@@ -208,7 +207,7 @@ public:
         flush ();
         if (n > m_json.max_size () - m_json.size ())
           too_long ();
-        grow (m_json.size () + n + size);
+        make_room (n + size, m_json.size ());
         for (std::size_t k = 0; k < n; k += stretch)
           {
             if (k > 0)
@@ -234,6 +233,16 @@ public:
   }
 
 private:
+
+  // Room in the string for NEED bytes more than its text; where it has
+  // less, it grows to that and AHEAD bytes more.  Returns whether it grew.
+  bool make_room (std::size_t need, std::size_t ahead)
+  {
+    if (m_json.capacity () - m_json.size () >= need)
+      return false;
+    grow (m_json.size () + need + ahead);
+    return true;
+  }
 
   // The string's room made at least N bytes, and exactly N where it
   // grows, never more than a string can hold.  The room only grows: a
