@@ -6,20 +6,23 @@
 ## text, in proportion.  Exits with status 1 when a ratio passes 2.
 ##
 ## Every size of a shape writes the same elements in a round: the value of
-## the shape's largest size whole, and cut into ten values of a tenth of it,
-## or a hundred, and the round keeps every text it wrote until its end.  So
-## each size reads the same elements where they lie in memory and writes
-## as many bytes, through the same levels of the processor's caches.  A
-## row of 1e4 written again and again would stay in them, and cost a third
-## of what a row of 1e5 costs per element, though the writer is linear; a
-## cell of 1e4 strings made apart from the larger one can cost half as much
-## again per element, for where Octave's allocator put its strings.  The sizes are interleaved: in
-## each of RUNS rounds (BENCH_RUNS, default 5), after one to warm up, every
-## size runs once, so that the machine's load moves them alike, and the
-## medians are kept.  Times are processor time, as in bench/bench.m.  Only
-## the module runs here, so this section needs no jsonencode; it reads a
-## ratio within one run, which holds on a loaded machine and under
-## emulation alike.
+## the shape's largest size whole, and cut into ten values of a tenth of
+## it, or a hundred, and the round keeps every text it wrote until its
+## end.  So each size reads the same elements where they lie in memory and
+## writes as many bytes, through the same levels of the processor's caches.
+## A row of 1e4 written again and again would stay in them, and cost a
+## third of what a row of 1e5 costs per element, though the writer is
+## linear; a cell of 1e4 strings made apart from the larger one can cost
+## half as much again per element, for where Octave's allocator put its
+## strings.
+##
+## The sizes are interleaved: in each of RUNS rounds (BENCH_RUNS, default
+## 5), after one to warm up, every size runs once, so that the machine's
+## load moves them alike, and the medians are kept.  A shape far past the
+## limit is shown from its warm-up round alone.  Times are processor time,
+## as in bench/bench.m.  Only the module runs here, so this section needs
+## no jsonencode; it reads a ratio within one run, which holds on a loaded
+## machine and under emulation alike.
 
 addpath (canonicalize_file_name ("src"));
 runs = str2double (getenv ("BENCH_RUNS"));
@@ -87,17 +90,24 @@ for i = 1:rows (shapes)
     vs{j} = arrayfun (@(k) whole(k*m+1:(k+1)*m), 0:most/ns(j)-1, "uniformoutput", false);
   endfor
   clear whole;
-  t = zeros (numel (ns), runs);
-  for r = 0:runs
-    for j = 1:numel (ns)
-      e = write_all (vs{j}) / most;
-      if (r > 0)
-        t(j,r) = e;
-      endif
+  ## A shape whose warm-up round alone gives more than four times the
+  ## limit is far past it, whatever the noise: its rounds, which a copy of
+  ## the whole text at each element makes minutes long, are not run.
+  warm = cellfun (@(vj) write_all (vj) / most, vs);
+  if (max (warm) / min (warm) > 4 * limit)
+    cost = warm;
+    note = ", from its warm-up round";
+  else
+    t = zeros (numel (ns), runs);
+    for r = 1:runs
+      for j = 1:numel (ns)
+        t(j,r) = write_all (vs{j}) / most;
+      endfor
     endfor
-  endfor
+    cost = median (t, 2)';
+    note = "";
+  endif
   clear vs;
-  cost = median (t, 2)';
   ratio = max (cost) / min (cost);
   printf ("%-31s", shapes{i,1});
   for j = 1:numel (sizes)
@@ -107,7 +117,7 @@ for i = 1:rows (shapes)
       printf (" %11s", "-");
     endif
   endfor
-  printf (" %8.2f%s\n", ratio, merge (ratio > limit, "  more than 2", ""));
+  printf (" %8.2f%s%s\n", ratio, merge (ratio > limit, "  more than 2", ""), note);
   if (ratio > worst)
     worst = ratio;
     worst_name = shapes{i,1};
