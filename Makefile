@@ -18,7 +18,8 @@
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make check-deb     that package installed, tested, upgraded and purged (root)
-#   make bench         speed and memory against jsonencode
+#   make bench         speed and memory against jsonencode, and the cost per
+#                      element as values grow (bench/run --scaling: that alone)
 #   make compare       side by side with jsonencode (devel/bench.md), then make bench
 #   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
 #   make check-arches  the same on every other architecture Debian ships Octave on (root)
