@@ -3,6 +3,7 @@
 #
 #   make               build src/__quorbel__.oct
 #   make help          this list of targets
+#   make deps          install what DEPS_GROUPS (default: check) needs, tools/deps
 #   make demo          install what is missing, build, draw a chart, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make doc-readme    remake doc/README.md, the installed copies' README
@@ -13,6 +14,7 @@
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
+#   make check-exhaustive-selftest  its run on planted faults, which it must find
 #   make check-sanitize  the suites under AddressSanitizer and UBSan
 #   make check-mutants every small change of the module, each caught by a suite
 #   make check-mutants-selftest  the mutant runner against itself
@@ -20,6 +22,7 @@
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make check-deb     that package installed, tested, upgraded and purged (root)
+#   make check-deb-version  debian/changelog at DESCRIPTION's version
 #   make bench         speed and memory against jsonencode
 #   make compare       side by side with jsonencode (devel/bench.md), then make bench
 #   make check-releases  the README in fresh chroots of each Debian release (root)
