@@ -1,9 +1,8 @@
 """The checks of a Python suite: check(OK, WHAT) counts and prints one
 check, "ok   WHAT" or "FAIL WHAT", and returns OK; end() prints the count,
-"N passed, N failed", and exits, with 1 when a check failed.
+"N passed, N failed", and returns the suite's exit status, 1 when a check
+failed.
 test/checks.sh and test/checks.m are the same for shell and Octave."""
-
-import sys
 
 passed = 0
 failed = 0
@@ -22,4 +21,4 @@ def check(ok, what):
 
 def end():
     print("%d passed, %d failed" % (passed, failed), flush=True)
-    sys.exit(1 if failed else 0)
+    return 1 if failed else 0
