@@ -52,7 +52,11 @@ deps:
 #   sanitize, sanitize-fallback, sanitize-search
 #                      the three under AddressSanitizer and UBSan (below)
 #   fuzz               the module of the fuzzer, in build/fuzz/module
-VARIANTS := $(shell test/run --variants) fuzz
+#
+# The list is read here from test/suites' header, the first line that is
+# not a comment: its columns after main up to needs.
+VARIANTS := $(shell awk '!/^\#/ && NF { for (i = 1; $$i != "needs"; i++) \
+                          if (b) print $$i; else b = $$i == "main"; exit }' test/suites) fuzz
 
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
