@@ -148,11 +148,11 @@ class json_buffer
 public:
 
   // The most bytes that room () gives at once.
-  static const std::size_t size = 4096;
+  static constexpr std::size_t size = 4096;
 
   // The most bytes of a long run that are copied between two looks for
   // an interrupt (Ctrl-C): a copy of 64 KiB takes microseconds.
-  static const std::size_t stretch = 65536;
+  static constexpr std::size_t stretch = 65536;
 
   explicit json_buffer (std::string& json) : m_json (json), m_end (m_block) { }
 
