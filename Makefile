@@ -63,7 +63,11 @@ deps:
 #   sanitize, sanitize-fallback, sanitize-search
 #                      the three under AddressSanitizer and UBSan (below)
 #   fuzz               the module of the fuzzer, in build/fuzz/module
-VARIANTS := $(shell test/run --variants) fuzz
+#
+# The list is read here from test/suites' header, the first line that is
+# not a comment: its columns after main up to needs.
+VARIANTS := $(shell awk '!/^\#/ && NF { for (i = 1; i <= NF && $$i != "needs"; i++) \
+                          if (b) print $$i; else b = $$i == "main"; exit }' test/suites) fuzz
 
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
@@ -94,7 +98,7 @@ after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(BUILD_JOBS) $(2)
 
 # $(call instances,SUITE...): make check's instances of those suites, and
 # $(call builds_of,INSTANCES): the build targets that they take here; for
-# a recipe, from test/run, the one reader of test/suites.
+# a recipe, from test/run, which reads test/suites.
 instances = $$(test/run --list $(foreach s,$(1),--suite $(s)))
 builds_of = $$(test/run --builds check $(1) | sed 's/^/build-/')
 

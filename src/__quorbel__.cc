@@ -2163,6 +2163,11 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2.5e100), '2.5e100')
 %!assert (__quorbel__ (1e-300), '1e-300')
 %!assert (__quorbel__ (123.5), '123.5')
+%!function t = tidy_exponent (t)
+%!  ## %g's exponent as the module writes it: no plus sign and no leading
+%!  ## zeros ("1e+20" is "1e20", "1e-05" is "1e-5").
+%!  t = regexprep (t, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!endfunction
 %!function want = first_g_that_reads_back (x)
 %!  ## The text of the first %g precision that reads back as X in its own
 %!  ## class: %.15g to %.17g for a double, %.6g to %.9g for a single.
@@ -2185,8 +2190,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! for k = 1:17
 %!   for e = [-9 -5 -2 0 3 12 17 40]
 %!     x = str2double ([digits(1:k) "e" num2str(e)]);
-%!     want = first_g_that_reads_back (x);
-%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     want = tidy_exponent (first_g_that_reads_back (x));
 %!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %!   endfor
 %! endfor
@@ -2196,8 +2200,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## %g at their count does not write.
 %! for k = -1074:1023
 %!   x = 2^k;
-%!   want = first_g_that_reads_back (x);
-%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x));
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
 %!test
@@ -2206,7 +2209,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! x = [1 9 10 99 100 12345 2^31 2^32 123456789012 (10^15 - 1) 10^15 (10^15 + 2) ...
 %!      2^50 2^53 (2^53 + 2) 2^60 1e20 (10^15 - 1.5) 999999999999999.5];
 %! for k = 1:numel (x)
-%!   want = regexprep (first_g_that_reads_back (x(k)), 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x(k)));
 %!   assert (__quorbel__ (x(k)), want);
 %!   assert (__quorbel__ (-x(k)), ['-' want]);
 %!   assert (__quorbel__ ([x(k) -x(k)]), ['[' want ',-' want ']']);
@@ -2246,7 +2249,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## first precision, %.6g, writes; from 10^6 on, the shortest digits.
 %! x = single ([1 9 10 99 100 65535 99999 999999 1e6 1000001 16777216 16777218 2^30 1e10 (10^6 - 1.5) 999999.5]);
 %! for k = 1:numel (x)
-%!   want = regexprep (first_g_that_reads_back (x(k)), 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x(k)));
 %!   assert (__quorbel__ (x(k)), want);
 %!   assert (__quorbel__ ([x(k) -x(k)]), ['[' want ',-' want ']']);
 %! endfor
@@ -2265,8 +2268,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! for k = 1:9
 %!   for e = [-9 -5 -2 0 3 8 12 30]
 %!     x = single (str2double ([digits(1:k) "e" num2str(e)]));
-%!     want = first_g_that_reads_back (x);
-%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     want = tidy_exponent (first_g_that_reads_back (x));
 %!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %!   endfor
 %! endfor
@@ -2275,8 +2277,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## reads back as a single.
 %! for k = -149:127
 %!   x = single (2)^k;
-%!   want = first_g_that_reads_back (x);
-%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x));
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
 %!test
