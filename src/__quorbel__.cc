@@ -871,10 +871,11 @@ exact_decimal (double x, std::uint64_t& v, int& exp10)
 // double-conversion's formatter and reader, as search_text takes them.
 // DoubleToAscii's PRECISION mode gives the digits of %.{P}g and the point,
 // which write_decimal lays out; but it rounds a value halfway between two
-// P-digit decimals away from zero, where %g rounds it to the even one.
-// Such a value has exactly P + 1 significant digits, so its exact decimal
-// has at most 18, and a value whose exact decimal fits in 64 bits is
-// rounded here instead.
+// P-digit decimals away from zero, where %g rounds it to the even one, and
+// the search may then stop at another precision (2^-24 at 16 digits).
+// Such a value is exactly a decimal of P + 1 significant digits, at most
+// 18, and below 2^54 when it is an integer: its exact decimal fits in 64
+// bits.  Every value whose exact decimal fits is rounded here instead.
 
 struct double_conversion_io
 {
@@ -2227,6 +2228,10 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2^-1074), '4.94065645841247e-324')
 %!assert (__quorbel__ (2^-1022), '2.2250738585072014e-308')
 %!assert (__quorbel__ (2^-10), '0.0009765625')
+%!test
+%! ## 2^-25 is 2.98023223876953125e-8 exactly: no 16 digits read back, and
+%! ## at 17 it is halfway between two texts, of which %g writes the even one.
+%! assert (__quorbel__ ([2^-25 -2^-25]), '[2.9802322387695312e-8,-2.9802322387695312e-8]');
 %!assert (__quorbel__ (0.0001), '0.0001')
 %!assert (__quorbel__ (0.00001), '1e-5')
 %!assert (__quorbel__ (0.000123), '0.000123')
