@@ -25,7 +25,8 @@
 //
 //   the text               json_buffer, the call's text and its block
 //   strings                encode_string, with its SSE2 scan
-//   numbers                tidy, the digit words and the number writer
+//   numbers                tidy, the digit words, the precision search, the
+//                          layout of shortest digits and the number writer
 //   elements               booleans, integers and reals, alone or in vectors
 //   containers and frames  structs and cells, written from a stack of frames
 //   the entry point        __quorbel__ itself
