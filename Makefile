@@ -59,7 +59,10 @@ deps:
 #                      escaper without its SSE2 scan: the portable build
 #   search             every number by snprintf and strtod or strtof, as
 #                      where the standard library has no floating-point
-#                      std::to_chars
+#                      std::to_chars and double-conversion is missing
+#   dconv              the shortest digits from double-conversion, as where
+#                      the standard library has no floating-point
+#                      std::to_chars (Debian 11), forced here
 #   sanitize, sanitize-fallback, sanitize-search
 #                      the three under AddressSanitizer and UBSan (below)
 #   fuzz               the module of the fuzzer, in build/fuzz/module
@@ -71,6 +74,7 @@ VARIANTS := $(shell awk '!/^\#/ && NF { for (i = 1; i <= NF && $$i != "needs"; i
 
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
+dconv_SWITCHES = NUMBERS=double-conversion
 sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)'
 sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
 sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
