@@ -533,9 +533,73 @@ write_digits (char *o, std::uint64_t v, int n)
 
 // The literal search: every number by snprintf, then strtod or strtof.
 
-// The C locale, made on first use and never changed after: snprintf and
-// strtod follow the locale of the thread, which other code in the process
-// may have set to one with a decimal comma.
+// snprintf and strtod follow the locale of the thread, which other code in
+// the process may have set to one with a decimal comma.  Within a
+// c_locale_scope, format_g, read_double and read_single write and read
+// with the same point, which point_as_c then makes a '.'.
+
+#if defined (_WIN32)
+
+// Windows has no uselocale, and no one set of its calls will do.  Its
+// _snprintf_l, which takes a locale, rounds a tie away from zero ("%.1g"
+// of 2.5 is "3") where the search rounds it to even; MinGW-w64's own
+// snprintf rounds to even, and writes the point of the thread's locale.
+// Its strtod is off at some powers of two (it reads "7.67844768714563e-239"
+// as 2^-791), so a double is read by _strtod_l in the C locale.  There is
+// no _strtof_l, and a single read through _strtod_l is rounded twice, which
+// gives "7.038531e-26" to the wrong single; MinGW-w64's own strtof reads it
+// right, in the thread's locale, as the text is written.
+
+static _locale_t
+c_locale ()
+{
+  static const _locale_t c = _create_locale (LC_ALL, "C");
+  return c;
+}
+
+struct c_locale_scope { };
+
+// The locale's point in TEXT, one byte or several, as a '.'.
+
+static inline void
+point_as_c (char *text)
+{
+  char *point = text + (text[0] == '-');
+  while (*point >= '0' && *point <= '9')
+    point++;
+  if (*point == '\0' || *point == 'e')
+    return;
+  const char *after = point;
+  while (*after != '\0' && (*after < '0' || *after > '9'))
+    after++;
+  *point = '.';
+  std::memmove (point + 1, after, std::strlen (after) + 1);
+}
+
+static inline void
+format_g (char *text, std::size_t size, int p, double x)
+{
+  __mingw_snprintf (text, size, "%.*g", p, x);
+}
+
+static inline double
+read_double (const char *text)
+{
+  char c[32];
+  std::strcpy (c, text);
+  point_as_c (c);
+  return _strtod_l (c, nullptr, c_locale ());
+}
+
+static inline float
+read_single (const char *text)
+{
+  return __mingw_strtof (text, nullptr);
+}
+
+#else
+
+// The C locale, made on first use and never changed after.
 
 static locale_t
 c_locale ()
@@ -543,6 +607,40 @@ c_locale ()
   static const locale_t c = newlocale (LC_ALL_MASK, "C", locale_t ());
   return c;
 }
+
+// The thread has the C locale until the scope ends; its own comes back then.
+struct c_locale_scope
+{
+  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
+    previous { uselocale (c_locale ()), [] (locale_t l) { uselocale (l); } };
+};
+
+static inline void
+format_g (char *text, std::size_t size, int p, double x)
+{
+  std::snprintf (text, size, "%.*g", p, x);
+}
+
+static inline double
+read_double (const char *text)
+{
+  return std::strtod (text, nullptr);
+}
+
+static inline float
+read_single (const char *text)
+{
+  return std::strtof (text, nullptr);
+}
+
+// The point of the C locale is already a '.'.
+
+static inline void
+point_as_c (char *)
+{
+}
+
+#endif
 
 // The literal precision search: format X as %.*g at each precision in turn
 // and keep the first text that reads back exactly.  A single is formatted
@@ -554,23 +652,21 @@ static char *
 search_text (char *buf, T x)
 {
   char text[32];
-  // snprintf, then strtod or strtof, in the C locale.  The thread's own
-  // locale comes back when PREVIOUS goes out of scope.
-  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
-    previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
+  [[maybe_unused]] const c_locale_scope scope;
   for (int p = precisions<T>::first; ; p++)
     {
-      std::snprintf (text, sizeof (text), "%.*g", p, static_cast<double> (x));
+      format_g (text, sizeof (text), p, static_cast<double> (x));
       if (p == precisions<T>::last)
         break;
       T y;
       if constexpr (std::is_same_v<T, float>)
-        y = std::strtof (text, nullptr);
+        y = read_single (text);
       else
-        y = std::strtod (text, nullptr);
+        y = read_double (text);
       if (y == x)
         break;
     }
+  point_as_c (text);
   return write_tidy (buf, text);
 }
 
