@@ -50,15 +50,16 @@ deps:
 #                      where the standard library has no floating-point
 #                      std::to_chars
 #   sanitize, sanitize-fallback, sanitize-search
-#                      the three under AddressSanitizer and UBSan (below)
+#                      the three under AddressSanitizer and UBSan (below),
+#                      with the assert () checks that the others leave out
 #   fuzz               the module of the fuzzer, in build/fuzz/module
 VARIANTS := $(shell test/run --variants) fuzz
 
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
-sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)'
-sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
-sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
+sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
+sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
 fuzz_SWITCHES = MKOCTFILE='$(FUZZ_MKOCTFILE)'
 fuzz_OUT := build/fuzz/module
 
