@@ -45,6 +45,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,7 +87,6 @@
 #  define QUORBEL_LITERAL_SEARCH
 #  include <cstdio>
 #  include <cstdlib>
-#  include <memory>
 #  include <locale.h>
 #elif defined (HAVE_DRAGONBOX)
 #  define QUORBEL_DRAGONBOX
@@ -1347,6 +1347,72 @@ struct frame
   std::vector<field_info> fields;
 };
 
+// The memory of the stack of frames below: its first bytes come from a
+// block that the stack holds itself, on the call stack, the rest from the
+// heap.  A deque of its own would make its map and first node on the
+// heap in every call (make bench's small config is then 2% slower).  With
+// libstdc++, 2 KiB hold the map and the first five nodes, of two frames
+// each: a configuration nests four or five levels deep, and its frames
+// are then made without a call to the heap.  What the block gives is not
+// taken back before the stack goes away.
+
+class first_block
+{
+public:
+
+  first_block () = default;
+  first_block (const first_block&) = delete;
+  first_block& operator = (const first_block&) = delete;
+
+  void *take (std::size_t n, std::size_t align)
+  {
+    void *p = m_bytes + m_used;
+    std::size_t room = sizeof (m_bytes) - m_used;
+    if (! std::align (align, n, p, room))
+      return ::operator new (n);
+    m_used = sizeof (m_bytes) - room + n;
+    return p;
+  }
+
+  void give (void *p)
+  {
+    if (p < static_cast<void *> (m_bytes)
+        || p >= static_cast<void *> (m_bytes + sizeof (m_bytes)))
+      ::operator delete (p);
+  }
+
+private:
+
+  alignas (std::max_align_t) char m_bytes[2048];
+  std::size_t m_used = 0;
+};
+
+template <typename T>
+struct from_block
+{
+  typedef T value_type;
+
+  explicit from_block (first_block *b) : block (b) { }
+
+  template <typename U>
+  from_block (const from_block<U>& a) : block (a.block) { }
+
+  T *allocate (std::size_t n)
+  {
+    return static_cast<T *> (block->take (n * sizeof (T), alignof (T)));
+  }
+
+  void deallocate (T *p, std::size_t) { block->give (p); }
+
+  template <typename U>
+  bool operator == (const from_block<U>& a) const { return block == a.block; }
+
+  template <typename U>
+  bool operator != (const from_block<U>& a) const { return block != a.block; }
+
+  first_block *block;
+};
+
 // The stack of frames, on which encode keeps the structs and cells that
 // it is inside, in place of the call stack: it lets the module write any
 // depth of nesting that Octave holds, where plain recursion would overflow
@@ -1358,6 +1424,8 @@ struct frame
 class frame_stack
 {
 public:
+
+  frame_stack () : m_frames (from_block<frame> (&m_block)) { }
 
   bool empty () const { return m_depth == 0; }
 
@@ -1382,7 +1450,9 @@ public:
 
 private:
 
-  std::deque<frame> m_frames;
+  // The block first, so that it outlives the deque.
+  first_block m_block;
+  std::deque<frame, from_block<frame>> m_frames;
   std::size_t m_depth = 0;
 };
 
