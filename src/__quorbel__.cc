@@ -157,7 +157,11 @@ public:
   // a page.  The string is appended to once a block, so the call that
   // costs is paid once for every 4 KiB of text, and the block stays in
   // the processor's first cache beside the frames and the values read.
-  static const std::size_t size = 4096;
+  static constexpr std::size_t size = 4096;
+
+  // The most bytes of a long run that are copied between two looks for
+  // an interrupt (Ctrl-C): a copy of 64 KiB takes microseconds.
+  static constexpr std::size_t stretch = 65536;
 
   explicit json_buffer (std::string& json) : m_json (json), m_end (m_block) { }
 
@@ -183,13 +187,21 @@ public:
   // The length of the text so far.
   std::size_t length () const { return m_json.size () + (m_end - m_block); }
 
-  // Room for N more bytes in the string, reserved but not touched, and
-  // never more than a string can hold (on 32-bit machines, 2 GiB): a text
-  // longer than that cannot be written anyway.
-  void reserve (double n)
+  // Room in the string for the block and for REST bytes more of a text
+  // whose length is known ahead (the rest of a vector, estimated), made
+  // only when the string could not take the block.  It then grows by
+  // REST, but never by more than the text so far: the string, whose room
+  // was used up, grows to at most twice its text and a block, and a
+  // wrong estimate leaves unused at most as much as was written.  Its old
+  // and new rooms together are then at most three times the text.
+  // Returns whether it grew by REST itself, less than the text so far.
+  bool expect (double rest)
   {
-    const double most = double (m_json.max_size () - length ());
-    m_json.reserve (length () + std::size_t (std::min (n, most)));
+    if (m_json.capacity () - m_json.size () >= size)
+      return false;
+    const double most = double (length ());
+    grow (m_json.size () + size + std::size_t (std::min (rest, most)));
+    return rest < most;
   }
 
   void put (char c)
@@ -199,29 +211,73 @@ public:
   }
 
   // N bytes from S.  A run longer than the block goes to the string
-  // straight, with room for a block more: the bytes after it then do not
-  // make the string grow again, to twice its text.
+  // straight, with room made once for it and for a block after it, so
+  // that the bytes after it do not make the string grow again; it is
+  // copied a stretch at a time, looking for an interrupt between two.
+  // The same as m_json.append (s, n), after the room is made.
   void put (const char *s, std::size_t n)
   {
     if (n > size)
       {
         flush ();
-        m_json.reserve (m_json.size () + n + size);
-        m_json.append (s, n);
+        if (n > m_json.max_size () - m_json.size ())
+          too_long ();
+        grow (m_json.size () + n + size);
+        for (std::size_t k = 0; k < n; k += stretch)
+          {
+            if (k > 0)
+              octave_quit ();
+            m_json.append (s + k, std::min (stretch, n - k));
+          }
         return;
       }
     std::memcpy (room (n), s, n);
     m_end += n;
   }
 
-  // The block appended to the string, and emptied.
+  // The block appended to the string, and emptied.  A string whose room
+  // is used up grows as the standard library grows it, to twice its
+  // room.
   void flush ()
   {
-    m_json.append (m_block, m_end - m_block);
+    const std::size_t n = m_end - m_block;
+    if (n > m_json.max_size () - m_json.size ())
+      too_long ();
+    m_json.append (m_block, n);
     m_end = m_block;
   }
 
 private:
+
+  // The string's room made at least N bytes, and exactly N where it
+  // grows, never more than a string can hold.  The room only grows: a
+  // request below it is not passed on, for reserve () in libstdc++ before
+  // GCC 11 shrinks the string to any request below its room, copying the
+  // whole text.  A string that holds text is grown by a fresh one, since
+  // reserve () there takes twice the room where less than that is asked:
+  // a fresh string, reserved once, holds just what was asked.
+  void grow (std::size_t n)
+  {
+    n = std::min (n, m_json.max_size ());
+    if (n <= m_json.capacity ())
+      return;
+    if (m_json.empty ())
+      {
+        m_json.reserve (n);
+        return;
+      }
+    std::string larger;
+    larger.reserve (n);
+    larger.append (m_json);
+    m_json.swap (larger);
+  }
+
+  // A text longer than a string can hold (on a 32-bit machine, about
+  // 2^30 bytes) stops the call, as running out of memory does.
+  [[noreturn]] static void too_long ()
+  {
+    error ("__quorbel__: the JSON text is longer than a string can hold.");
+  }
 
   std::string& m_json;
   char *m_end;
@@ -343,15 +399,13 @@ encode_string (json_buffer& out, std::string_view text)
   //
   // but copies each run of bytes that need no escape at once, and looks
   // for an interrupt (Ctrl-C) between two stretches of 64 KiB: a short
-  // text, as a key is, never looks.  A stretch is scanned in well under a
-  // millisecond, so Ctrl-C acts at once, and a look costs nothing beside
-  // it.
+  // text, as a key is, never looks.
 
   std::size_t run = 0;    // start of the bytes not yet copied
   std::size_t i = 0;
   for (;;)
     {
-      const std::size_t stretch = std::min (n, i + 65536);
+      const std::size_t stretch = std::min (n, i + json_buffer::stretch);
       for (;;)
         {
           // With SSE2, whole blocks of sixteen bytes with none to look at.
@@ -1121,14 +1175,25 @@ write_elements (json_buffer& out, const E *p, octave_idx_type n, W write)
     return double (o - start);
   };
 
-  // The first block, then room for the others at its rate and an eighth
-  // more, so that the string is not copied as it grows, nor holds twice
-  // the room of its text, as a string that doubles does.
+  // Before each block but the first, room for the rest of the vector at
+  // the rate seen so far and an eighth more, and never more than the rest
+  // takes at its longest; json_buffer::expect makes it only where the
+  // string could not take the block, and never more than the text so far.
+  // Where an estimate ran short, the rest is longer than its rate said:
+  // each later one is twice as generous, so that a vector whose long
+  // elements come last grows its string a few times, not once a block.
+  // So the string's room stays within twice the text, however the long and
+  // the short elements are ordered.
   octave_idx_type i = 0;
-  const double first = write_block (i);
-  out.reserve (first / block * (n - i) * 1.125);
+  double written = write_block (i);
+  double more = 1.125;
   while (i < n)
-    write_block (i);
+    {
+      const double rest = double (n - i);
+      if (out.expect (std::min (written / double (i) * rest * more, rest * width)))
+        more *= 2;
+      written += write_block (i);
+    }
 }
 
 // Append the vector A, which check_vector has passed: a 1-by-1 one as its
@@ -1774,6 +1839,40 @@ encode (std::string& json, const octave_value& value, const path_set& paths)
 
 //// The entry point
 
+// A character row of N bytes, its memory not yet written.  Octave 7 and
+// later fill a new array with zeros, a pass over the whole text that no
+// interrupt can stop; an array made from memory that its own allocator
+// gave is taken as it is.  Octave 6 fills nothing.
+
+#if OCTAVE_MAJOR_VERSION >= 7
+
+template <typename A> struct allocator_of;
+template <typename T, typename A> struct allocator_of<Array<T, A>> { typedef A type; };
+
+static charNDArray
+unfilled_row (std::size_t n)
+{
+  typedef allocator_of<Array<char>>::type alloc;
+  typedef std::allocator_traits<alloc> traits;
+  alloc a;
+  // Owned until the array holds it.
+  auto free = [a, n] (char *p) mutable { traits::deallocate (a, p, n); };
+  std::unique_ptr<char, decltype (free)> memory (traits::allocate (a, n), free);
+  Array<char> row (memory.get (), dim_vector (1, n), a);
+  memory.release ();
+  return charNDArray (row);
+}
+
+#else
+
+static charNDArray
+unfilled_row (std::size_t n)
+{
+  return charNDArray (dim_vector (1, n));
+}
+
+#endif
+
 DEFUN_DLD (__quorbel__, args, nargout,
            R"doc(-*- texinfo -*-
  @deftypefn  {} {@var{json} =} __quorbel__ (@var{value})
@@ -1809,9 +1908,19 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
   std::string json;
   encode (json, args(0), paths);
 
-  // The result: a 1-by-N single-quoted character row, filled in one copy.
-  charNDArray text (dim_vector (1, json.size ()));
-  std::memcpy (text.fortran_vec (), json.data (), json.size ());
+  // The result: a 1-by-N single-quoted character row, copied a stretch at
+  // a time with a look for an interrupt between two.  The same as
+  //
+  //   std::memcpy (text.fortran_vec (), json.data (), json.size ());
+  charNDArray text = unfilled_row (json.size ());
+  char *to = text.fortran_vec ();
+  for (std::size_t k = 0; k < json.size (); k += json_buffer::stretch)
+    {
+      if (k > 0)
+        octave_quit ();
+      std::memcpy (to + k, json.data () + k,
+                   std::min (json_buffer::stretch, json.size () - k));
+    }
 
   return ovl (octave_value (text, '\''));
 }

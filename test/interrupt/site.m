@@ -17,6 +17,10 @@ switch (site)
   case "string"
     ## Each 0xE2 not followed by 80 A8 or 80 A9 is looked at alone.
     v = repmat (char (226), 1, 1e8);
+  case "plain-string"
+    ## Nothing to escape: the scan is quick, and the time goes into the
+    ## copies of the text.
+    v = repmat ("a", 1, 3e8);
   case "deep"
     ## A chain of structs, each with twenty subnormals and the next in its
     ## field a.
