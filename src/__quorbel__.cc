@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1439,10 +1440,12 @@ public:
     return p;
   }
 
+  // std::less orders any two pointers, where < orders only those into
+  // the same array.
   void give (void *p)
   {
-    if (p < static_cast<void *> (m_bytes)
-        || p >= static_cast<void *> (m_bytes + sizeof (m_bytes)))
+    const std::less<const void *> before;
+    if (before (p, m_bytes) || ! before (p, m_bytes + sizeof (m_bytes)))
       ::operator delete (p);
   }
 
