@@ -1500,20 +1500,22 @@ public:
   frame& top ()
   {
     assert (m_depth > 0);
-    return m_frames[m_depth-1];
+    return *m_top;
   }
 
   frame& push ()
   {
     if (m_depth == m_frames.size ())
       m_frames.emplace_back ();
-    return m_frames[m_depth++];
+    m_top = &m_frames[m_depth++];
+    return *m_top;
   }
 
   void pop ()
   {
     assert (m_depth > 0);
     m_depth--;
+    m_top = (m_depth > 0 ? &m_frames[m_depth-1] : nullptr);
   }
 
 private:
@@ -1522,6 +1524,9 @@ private:
   first_block m_block;
   std::deque<frame, from_block<frame>> m_frames;
   std::size_t m_depth = 0;
+  // The top frame, found once at each push and pop: the frame loop asks
+  // for it at every step, and a deque's index goes through its map.
+  frame *m_top = nullptr;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
