@@ -1371,8 +1371,7 @@ struct map_copy
 // What a struct's frame keeps of each field: where its values are, the
 // one of a scalar struct or the contents of a struct array, in linear
 // order; its name, and its name as written (the name as a JSON string
-// and a colon, with a comma before it for every field but the first);
-// whether its path is forced, and the paths below it.
+// and a colon); whether its path is forced, and the paths below it.
 
 struct field_info
 {
@@ -1381,8 +1380,8 @@ struct field_info
   std::string key;
   // The first bytes of KEY again: a name as written that fits, as most
   // do, is copied whole from here, one fixed copy without a call for its
-  // length.  32 bytes hold a comma, the quotes, the colon and a name of
-  // up to 28 bytes; a configuration's names are shorter.
+  // length.  32 bytes hold the quotes, the colon and a name of up to 29
+  // bytes; a configuration's names are shorter.
   char key_block[32] = {};
   bool forced = false;
   path_range below;
@@ -1609,15 +1608,11 @@ step_cell (json_buffer& out, frame_stack& stack, frame& f)
   open_value (out, stack, f.elements[f.i++], false, f.below);
 }
 
-// A struct: each element an object, "{", its fields, "}", with "," between
-// each two elements, and around them "[" and "]" when as_array says so (a
-// forced struct, a struct vector of any other length than one; "[]" when
-// it has none).  Each field is its name as written and its value.
-//
-// The comma between each two fields is part of the field's name as
-// written, made here once for the struct's fields (read_fields): then
-// writing a field's name is one fixed copy, with no test of whether it is
-// the first.
+// A struct: each element an object, "{", its fields with "," between each
+// two, "}", with "," between each two elements, and around them "[" and
+// "]" when as_array says so (a forced struct, a struct vector of any other
+// length than one; "[]" when it has none).  Each field is its name as
+// written and its value.
 
 // The fields of MAP (an octave_scalar_map or octave_map) into frame F,
 // read where MAP keeps them: fieldnames () would copy each name.  Their
@@ -1640,13 +1635,10 @@ read_fields (frame& f, const M& map)
   if (! same)
     for (auto p = map.begin (); p != map.end (); p++)
       {
-        const std::size_t k = map.index (p);
-        field_info& field = f.fields[k];
+        field_info& field = f.fields[map.index (p)];
         field.name = p->first;
         field.key.clear ();
         json_buffer text (field.key);
-        if (k > 0)
-          text.put (',');
         encode_string (text, field.name);
         text.put (':');
         text.flush ();
@@ -1716,19 +1708,28 @@ step_struct (json_buffer& out, frame_stack& stack, frame& f)
       return;
     }
 
+  // The comma after the element's first field, the field's name as
+  // written, then its value.
+  const bool comma = (f.j > 0);
   const field_info& field = f.fields[f.j++];
   const std::size_t n = field.key.size ();
-  static_assert (sizeof (field.key_block) <= json_buffer::size);
+  static_assert (1 + sizeof (field.key_block) <= json_buffer::size);
   if (n <= sizeof (field.key_block))
     {
       // The whole block, inside the room: the bytes past the name are
       // written over next.
-      char *o = out.room (sizeof (field.key_block));
+      char *o = out.room (1 + sizeof (field.key_block));
+      if (comma)
+        *o++ = ',';
       std::memcpy (o, field.key_block, sizeof (field.key_block));
       out.commit (o + n);
     }
   else
-    out.put (field.key.data (), n);
+    {
+      if (comma)
+        out.put (',');
+      out.put (field.key.data (), n);
+    }
   open_value (out, stack, field.values[f.i], field.forced, field.below);
 }
 
