@@ -44,7 +44,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1439,12 +1438,13 @@ public:
     return p;
   }
 
-  // std::less orders any two pointers, where < orders only those into
-  // the same array.
+  // Whether P lies in the block, by its distance from the block's start
+  // as an address: < orders only pointers into the same array.
   void give (void *p)
   {
-    const std::less<const void *> before;
-    if (before (p, m_bytes) || ! before (p, m_bytes + sizeof (m_bytes)))
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t> (p)
+                               - reinterpret_cast<std::uintptr_t> (m_bytes));
+    if (at >= sizeof (m_bytes))
       ::operator delete (p);
   }
 
