@@ -1,34 +1,45 @@
-# quorbel: the __quorbel__ JSON writer for Octave.
+# quorbel: the __quorbel__ JSON writer for Octave.  make help prints the
+# targets below, one line each, read from this comment.
 #
 #   make               build src/__quorbel__.oct
-#   make demo          install what is missing, build, write an example value
-#                      and a Chart.js page with its picture, build/demo
+#   make help          this list of targets
+#   make deps          install what DEPS_GROUPS (default: check) needs, tools/deps
+#   make demo          install what is missing, build, draw a chart, build/demo
 #   make doc-chart     remake doc/chart.png, the README's picture, from make demo
 #   make doc-readme    remake doc/README.md, the installed copies' README
 #   make check         install what is missing, build, run every test
-#   make fallback, make search, make sanitize
-#                      the other builds, in build/ (the variant list below)
+#   make fallback      the portable build (std::to_chars, no SSE2), build/fallback
+#   make search        every number by the literal search, build/search
+#   make sanitize      the three builds under ASan and UBSan, build/sanitize*
 #   make check-memory  the valgrind suites alone
 #   make check-long    the number suites with 10^7 values of each type
 #   make check-exhaustive  every single, and families of doubles; hours
-#   make check-sanitize the suites under AddressSanitizer and UBSan
-#   make check-mutants every small change of the module's source, which the
-#                      suites must each catch; check-mutants-selftest
+#   make check-exhaustive-selftest  its run on planted faults, which it must find
+#   make check-sanitize  the suites under AddressSanitizer and UBSan
+#   make check-mutants every small change of the module, each caught by a suite
+#   make check-mutants-selftest  the mutant runner against itself
 #   make coverage      the suites' line and branch coverage, with gcovr
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
 #   make deb           the Debian package octave-quorbel, with lintian, build/deb
 #   make check-deb     that package installed, tested, upgraded and purged (root)
-#   make bench         speed and memory against jsonencode
+#   make check-deb-version  debian/changelog at DESCRIPTION's version
+#   make bench         speed and memory against jsonencode, and the cost per element as values grow
 #   make compare       side by side with jsonencode (devel/bench.md), then make bench
-#   make check-releases  the README's set-up in fresh chroots of each Debian release (root)
-#   make check-arches  the same on every other architecture Debian ships Octave on (root)
+#   make check-releases  the README in fresh chroots of each Debian release (root)
+#   make check-arches  the same on every other architecture with Octave (root)
 #   make fuzz          the libFuzzer harness for FUZZ_SECONDS (default 300)
-#   make clean
+#   make clean         remove the builds, build/ and Python's caches
 
 OCTAVE := octave-cli --norc --quiet --no-history
 
+# Sub-makes in other folders print no Entering/Leaving directory lines.
 all:
-	$(MAKE) -C src
+	@$(MAKE) --no-print-directory -C src
+
+# The lines "#   make TARGET  what it does" of the comment at the top.
+help:
+	@sed -n 's/^#   \(make .*\)/\1/p' $(firstword $(MAKEFILE_LIST))
+.PHONY: help
 
 # What the targets need, installed by tools/deps in groups: make, demo,
 # check, fuzz, deb, check-deb, coverage.  A target that needs a group runs
@@ -48,15 +59,23 @@ deps:
 #                      escaper without its SSE2 scan: the portable build
 #   search             every number by snprintf and strtod or strtof, as
 #                      where the standard library has no floating-point
-#                      std::to_chars
+#                      std::to_chars and double-conversion is missing
+#   dconv              the shortest digits from double-conversion, as where
+#                      the standard library has no floating-point
+#                      std::to_chars (Debian 11), forced here
 #   sanitize, sanitize-fallback, sanitize-search
 #                      the three under AddressSanitizer and UBSan (below),
 #                      with the assert () checks that the others leave out
 #   fuzz               the module of the fuzzer, in build/fuzz/module
-VARIANTS := $(shell test/run --variants) fuzz
+#
+# The list is read here from test/suites' header, the first line that is
+# not a comment: its columns after main up to needs.
+VARIANTS := $(shell awk '!/^\#/ && NF { for (i = 1; i <= NF && $$i != "needs"; i++) \
+                          if (b) print $$i; else b = $$i == "main"; exit }' test/suites) fuzz
 
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
+dconv_SWITCHES = NUMBERS=double-conversion
 sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
 sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
 sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
@@ -84,21 +103,21 @@ after_deps = tools/deps $(1) && $(MAKE) --no-print-directory $(BUILD_JOBS) $(2)
 
 # $(call instances,SUITE...): make check's instances of those suites, and
 # $(call builds_of,INSTANCES): the build targets that they take here; for
-# a recipe, from test/run, the one reader of test/suites.
+# a recipe, from test/run, which reads test/suites.
 instances = $$(test/run --list $(foreach s,$(1),--suite $(s)))
 builds_of = $$(test/run --builds check $(1) | sed 's/^/build-/')
 
 # Test-only oct-files: the literal number search used as the reference.
 oracle:
 	@mkdir -p build/oracle
-	$(MAKE) -C test/oracle OUT=$(CURDIR)/build/oracle
+	$(MAKE) --no-print-directory -C test/oracle OUT=$(CURDIR)/build/oracle
 
 # The reference program (test/fuzz/reference.cc) of the fuzz-replay and
 # random suites and of check-exhaustive, which test/fuzz/reference also
 # builds when it is missing; made here beside the modules.
 reference:
 	@mkdir -p build/reference
-	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/reference reference
+	$(MAKE) --no-print-directory -C test/fuzz OUT=$(CURDIR)/build/reference reference
 
 # Also a page that draws a chart with Debian's Chart.js, and its picture.
 CHART_JS := /usr/share/javascript/chart.js/Chart.min.js
@@ -328,7 +347,7 @@ FUZZ_MKOCTFILE := env CXX=clang++ CXXLD=clang++ \
 
 fuzz-build:
 	@$(call after_deps,fuzz,build-fuzz)
-	$(MAKE) -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
+	$(MAKE) --no-print-directory -C test/fuzz OUT=$(CURDIR)/build/fuzz fuzzer
 
 fuzz: fuzz-build
 	test/fuzz/run $(FUZZ_SECONDS) $(FUZZ_JOBS)
@@ -351,7 +370,7 @@ clean:
 	  echo "unmount it (umount PATH) and run make clean again"; \
 	  exit 1; \
 	fi
-	$(MAKE) -C src clean
+	$(MAKE) --no-print-directory -C src clean
 	@find . -xdev -path ./build -prune -o -type d -name __pycache__ -prune -exec rm -rf {} +
 	@rm -rf --one-file-system build || { \
 	  echo "clean: could not remove all of build/; files that root left there"; \

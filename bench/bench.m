@@ -7,7 +7,9 @@
 ## write floor's.  With QUORBEL_BASELINE set to a folder that holds
 ## __quorbel_baseline__.oct (another commit's module, which bench/run
 ## builds), that module runs in the same rounds, and its column and the
-## module's time over it are printed too.  Not a test: times depend on the
+## module's time over it are printed too.  Octave 6 has no jsonencode: there
+## its place in the rounds is an empty function, and its columns are left
+## out.  Not a test: times depend on the
 ## machine and on what else runs on it; only the ratios of one run mean
 ## anything.
 
@@ -20,6 +22,7 @@ if (! isempty (baseline))
 endif
 autoload ("__floor_access__", canonicalize_file_name ("build/bench/__floor__.oct"));
 autoload ("__floor_empty__", canonicalize_file_name ("build/bench/__floor__.oct"));
+json = exist ("jsonencode") != 0;
 runs = str2double (getenv ("BENCH_RUNS"));
 if (isnan (runs))
   runs = 11;
@@ -90,8 +93,14 @@ function t = shown (seconds)
 endfunction
 
 printf ("%d rounds, medians\n", runs);
-printf ("%-31s %11s %11s %11s %8s %8s", "shape", "__quorbel__", "jsonencode",
-        "floor", "mod/fl", "json/mod");
+printf ("%-31s %11s", "shape", "__quorbel__");
+if (json)
+  printf (" %11s", "jsonencode");
+endif
+printf (" %11s %8s", "floor", "mod/fl");
+if (json)
+  printf (" %8s", "json/mod");
+endif
 if (! isempty (baseline))
   printf (" %11s %8s", "baseline", "mod/base");
 endif
@@ -111,7 +120,7 @@ for i = 1:rows (s)
   if (strcmp (kind, "small"))
     ## The module's own work: the time of a call less that of an empty one.
     calls = 1e4;
-    fs = {@() loop_module(v, p, calls), @() loop_jsonencode(v, calls), ...
+    fs = {@() loop_module(v, p, calls), merge(json, @() loop_jsonencode(v, calls), @() 0), ...
           @() loop_access(v, p, calls), @() write_floor(v, p, calls), ...
           @() loop_empty(v, p, calls)};
     if (! isempty (baseline))
@@ -126,7 +135,7 @@ for i = 1:rows (s)
       tb = m(6) - empty;
     endif
   else
-    fs = {@() __quorbel__(v, p), @() jsonencode(v), ...
+    fs = {@() __quorbel__(v, p), merge(json, @() jsonencode(v), @() 0), ...
           @() __floor_access__(v, p), @() write_floor(v, p, 1)};
     if (! isempty (baseline))
       fs{end+1} = @() __quorbel_baseline__ (v, p);
@@ -139,8 +148,14 @@ for i = 1:rows (s)
       tb = m(5);
     endif
   endif
-  printf ("%-31s %s %s %s %8.2f %8.2f", s{i,1}, shown (tq), shown (tj), shown (tf),
-          tq / tf, tj / tq);
+  printf ("%-31s %s", s{i,1}, shown (tq));
+  if (json)
+    printf (" %s", shown (tj));
+  endif
+  printf (" %s %8.2f", shown (tf), tq / tf);
+  if (json)
+    printf (" %8.2f", tj / tq);
+  endif
   if (! isempty (baseline))
     printf (" %s %8.2f", shown (tb), tq / tb);
   endif

@@ -25,7 +25,8 @@
 //
 //   the text               json_buffer, the call's text and its block
 //   strings                encode_string, with its SSE2 scan
-//   numbers                tidy, the digit words and the number writer
+//   numbers                tidy, the digit words, the precision search, the
+//                          layout of shortest digits and the number writer
 //   elements               the one bracket rule (as_array); booleans,
 //                          integers and reals, alone (write_scalar) or in
 //                          vectors (write_elements, write_vector)
@@ -62,37 +63,53 @@
 // the compiler targets it (__SSE2__, so on x86 alone), unless the build
 // asks for the plain code with QUORBEL_NO_SSE2.
 //
-// The number writer, exactly one of these three:
+// The number writer, exactly one of these four:
 //
-//   QUORBEL_LITERAL_SEARCH  every number by the literal precision search,
-//                           through snprintf and strtod or strtof: when the
-//                           build asks for it with QUORBEL_NUMBERS_SEARCH,
-//                           or the standard library has no floating-point
-//                           std::to_chars (no __cpp_lib_to_chars);
-//   QUORBEL_DRAGONBOX       the shortest digits from Dragonbox, when the
-//                           build has its headers (HAVE_DRAGONBOX);
-//   QUORBEL_TO_CHARS        the shortest digits from std::to_chars.
+//   QUORBEL_LITERAL_SEARCH     every number by the literal precision
+//                              search, through snprintf and strtod or
+//                              strtof: when the build asks for it with
+//                              QUORBEL_NUMBERS_SEARCH, or has neither a
+//                              floating-point std::to_chars (no
+//                              __cpp_lib_to_chars) nor double-conversion;
+//   QUORBEL_DOUBLE_CONVERSION  the shortest digits from double-conversion,
+//                              when the build has it (HAVE_DOUBLE_CONVERSION)
+//                              and either asks for it with
+//                              QUORBEL_NUMBERS_DOUBLE_CONVERSION or has no
+//                              std::to_chars (g++ 10's library);
+//   QUORBEL_DRAGONBOX          the shortest digits from Dragonbox, when the
+//                              build has its headers (HAVE_DRAGONBOX);
+//   QUORBEL_TO_CHARS           the shortest digits from std::to_chars.
 //
-// The two writers of shortest digits lay the digits out as %g does.  The
+// The three writers of shortest digits lay the digits out as %g does.  The
 // few numbers where that layout is not the text of the precision search
 // (some powers of two, and the subnormals) take the search itself, made
-// with std::to_chars and std::from_chars.
+// with double-conversion where that writes the digits, and with
+// std::to_chars and std::from_chars otherwise.
 
 #if defined (__SSE2__) && ! defined (QUORBEL_NO_SSE2)
 #  define QUORBEL_USE_SSE2
 #  include <emmintrin.h>
 #endif
 
-#if defined (QUORBEL_NUMBERS_SEARCH) || ! defined (__cpp_lib_to_chars)
+#if defined (QUORBEL_NUMBERS_SEARCH)
 #  define QUORBEL_LITERAL_SEARCH
-#  include <cstdio>
-#  include <cstdlib>
-#  include <locale.h>
+#elif defined (HAVE_DOUBLE_CONVERSION) \
+      && (defined (QUORBEL_NUMBERS_DOUBLE_CONVERSION) || ! defined (__cpp_lib_to_chars))
+#  define QUORBEL_DOUBLE_CONVERSION
+#  include <double-conversion/double-conversion.h>
+#elif ! defined (__cpp_lib_to_chars)
+#  define QUORBEL_LITERAL_SEARCH
 #elif defined (HAVE_DRAGONBOX)
 #  define QUORBEL_DRAGONBOX
 #  include <dragonbox/dragonbox.h>
 #else
 #  define QUORBEL_TO_CHARS
+#endif
+
+#if defined (QUORBEL_LITERAL_SEARCH)
+#  include <cstdio>
+#  include <cstdlib>
+#  include <locale.h>
 #endif
 
 // Byte order and word size are facts of the machine, not choices; this is
@@ -197,11 +214,8 @@ public:
   // Returns whether it grew by REST itself, less than the text so far.
   bool expect (double rest)
   {
-    if (m_json.capacity () - m_json.size () >= size)
-      return false;
     const double most = double (length ());
-    grow (m_json.size () + size + std::size_t (std::min (rest, most)));
-    return rest < most;
+    return make_room (size, std::size_t (std::min (rest, most))) && rest < most;
   }
 
   void put (char c)
@@ -211,10 +225,12 @@ public:
   }
 
   // N bytes from S.  A run longer than the block goes to the string
-  // straight, with room made once for it and for a block after it, so
-  // that the bytes after it do not make the string grow again; it is
-  // copied a stretch at a time, looking for an interrupt between two.
-  // The same as m_json.append (s, n), after the room is made.
+  // straight, with room made for it and for a block after it, so that
+  // the bytes after it do not make the string grow again; where the
+  // string grows, it grows by its text too, as a string that doubles
+  // does, so that many long runs copy it a few times, not once each.  The
+  // run is copied a stretch at a time, looking for an interrupt between
+  // two: the same as m_json.append (s, n), after the room is made.
   void put (const char *s, std::size_t n)
   {
     if (n > size)
@@ -222,7 +238,7 @@ public:
         flush ();
         if (n > m_json.max_size () - m_json.size ())
           too_long ();
-        grow (m_json.size () + n + size);
+        make_room (n + size, m_json.size ());
         for (std::size_t k = 0; k < n; k += stretch)
           {
             if (k > 0)
@@ -248,6 +264,16 @@ public:
   }
 
 private:
+
+  // Room in the string for NEED bytes more than its text; where it has
+  // less, it grows to that and AHEAD bytes more.  Returns whether it grew.
+  bool make_room (std::size_t need, std::size_t ahead)
+  {
+    if (m_json.capacity () - m_json.size () >= need)
+      return false;
+    grow (m_json.size () + need + ahead);
+    return true;
+  }
 
   // The string's room made at least N bytes, and exactly N where it
   // grows, never more than a string can hold.  The room only grows: a
@@ -599,6 +625,36 @@ write_digits (char *o, std::uint64_t v, int n)
   return end;
 }
 
+// The literal precision search: format X as %.*g at each precision in turn
+// and keep the first text that reads back exactly.  A single is formatted
+// as a double and read back as a single.  The text, at most 24 bytes, is
+// written at BUF, and its end is returned.  IO is the build's pair of
+// formatter and reader, a type with
+//
+//   static char *IO::format (char *text, double x, int p)
+//       writes X as %.{P}g writes it in the C locale at TEXT (at most 31
+//       bytes) and returns the end;
+//   template <typename T> static T IO::read (const char *text, const char *end)
+//       reads that text back as a T, rounded as strtod or strtof rounds.
+//
+// Either exponent form will do ("1e+20" or "1e20"): the text is tidied.
+
+template <typename Io, typename T>
+static char *
+search_text (char *buf, T x)
+{
+  char text[32];
+  char *end;
+  for (int p = precisions<T>::first; ; p++)
+    {
+      end = Io::format (text, static_cast<double> (x), p);
+      if (p == precisions<T>::last || Io::template read<T> (text, end) == x)
+        break;
+    }
+  *end = '\0';
+  return write_tidy (buf, text);
+}
+
 #if defined (QUORBEL_LITERAL_SEARCH)
 
 // The literal search: every number by snprintf, then strtod or strtof.
@@ -614,35 +670,27 @@ c_locale ()
   return c;
 }
 
-// The literal precision search: format X as %.*g at each precision in turn
-// and keep the first text that reads back exactly.  A single is formatted
-// as a double and read back as a single.  The text, at most 24 bytes, is
-// written at BUF, and its end is returned.
+// snprintf and strtod or strtof, as search_text takes them: number_text
+// below has put the thread in the C locale.
 
-template <typename T>
-static char *
-search_text (char *buf, T x)
+struct printf_io
 {
-  char text[32];
-  // snprintf, then strtod or strtof, in the C locale.  The thread's own
-  // locale comes back when PREVIOUS goes out of scope.
-  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
-    previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
-  for (int p = precisions<T>::first; ; p++)
-    {
-      std::snprintf (text, sizeof (text), "%.*g", p, static_cast<double> (x));
-      if (p == precisions<T>::last)
-        break;
-      T y;
-      if constexpr (std::is_same_v<T, float>)
-        y = std::strtof (text, nullptr);
-      else
-        y = std::strtod (text, nullptr);
-      if (y == x)
-        break;
-    }
-  return write_tidy (buf, text);
-}
+  static char *
+  format (char *text, double x, int p)
+  {
+    return text + std::snprintf (text, 32, "%.*g", p, x);
+  }
+
+  template <typename T>
+  static T
+  read (const char *text, const char *)
+  {
+    if constexpr (std::is_same_v<T, float>)
+      return std::strtof (text, nullptr);
+    else
+      return std::strtod (text, nullptr);
+  }
+};
 
 // Write finite X as JSON number text at BUF and return the end of the
 // text, every number by the literal search, zero included.  The longest
@@ -653,74 +701,17 @@ template <typename T>
 static char *
 number_text (char *buf, T x)
 {
-  return search_text (buf, x);
+  // The search in the C locale; the thread's own locale comes back when
+  // PREVIOUS goes out of scope.
+  const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
+    previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
+  return search_text<printf_io> (buf, x);
 }
 
 #else
 
-// The shortest digits, from Dragonbox or std::to_chars, laid out as the
-// precision search would write them.
-
-// The same precision search as the literal one above, made with
-// std::to_chars and std::from_chars, which write and read as snprintf and
-// strtod do in the C locale, whatever the locale of the process is.
-// number_text leaves it the subnormals and some powers of two.
-
-template <typename T>
-static char *
-search_text (char *buf, T x)
-{
-  char text[32];
-  for (int p = precisions<T>::first; ; p++)
-    {
-      const std::to_chars_result r
-        = std::to_chars (text, text + sizeof (text), static_cast<double> (x),
-                         std::chars_format::general, p);
-      *r.ptr = '\0';
-      if (p == precisions<T>::last)
-        break;
-      T y = 0;
-      std::from_chars (text, r.ptr, y);
-      if (y == x)
-        break;
-    }
-  return write_tidy (buf, text);
-}
-
-// The shortest decimal that reads back to X, a finite, positive, normal
-// value: X is close to DIGITS * 10^EXP10.  Of the shortest decimals it is
-// the closest one, ties going to even.  DIGITS may end in zeros, which the
-// caller drops: that is cheaper there than here.
-
-template <typename T>
-static void
-shortest_digits (T x, std::uint64_t& digits, int& exp10)
-{
-#if defined (QUORBEL_DRAGONBOX)
-  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore,
-                                             jkj::dragonbox::policy::trailing_zero::ignore);
-  digits = d.significand;
-  exp10 = d.exponent;
-#elif defined (QUORBEL_TO_CHARS)
-  // std::to_chars without a precision writes the shortest digits too,
-  // here as d.ddde+XX: gather the digits, then the exponent.
-  char text[32];
-  const char *end
-    = std::to_chars (text, text + sizeof (text), x, std::chars_format::scientific).ptr;
-  const char *p = text;
-  int fraction = 0;
-  digits = *p++ - '0';
-  if (*p == '.')
-    for (p++; *p != 'e'; p++, fraction++)
-      digits = digits * 10 + (*p - '0');
-  p++;                       // the 'e'
-  const bool negative = (*p == '-');
-  p++;                       // its sign, always written
-  int e = 0;
-  std::from_chars (p, end, e);
-  exp10 = (negative ? -e : e) - fraction;
-#endif
-}
+// The shortest digits, from Dragonbox, std::to_chars or double-conversion,
+// laid out as the precision search would write them.
 
 // True when the stored mantissa bits of X are all zero: X is a power of two.
 
@@ -786,63 +777,25 @@ sixteen_digits (std::uint64_t v, std::uint64_t words[2])
 #endif
 }
 
-// The integers that number_text writes as digits are those below this.
-
-template <typename T> struct digits_below;
-template <> struct digits_below<double> { static constexpr double value = 1e15; };
-template <> struct digits_below<float> { static constexpr float value = 1e6f; };
-
-// Write finite X as JSON number text at BUF and return the end of the
-// text; nothing past BUF + 24 is written.  The text is what the precision
-// search gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7,
-// 8, 9) that reads back exactly, with the exponent tidied.  With n the digit
-// count of the shortest decimal of a normal value, and first and last the
-// ends of the precision list:
+// Write the decimal SIGNIFICAND * 10^EXP10 as %g writes it at precision P,
+// the larger of PRECISION and its count n of significant digits, with the
+// exponent tidied, at O, and return the end.  SIGNIFICAND is not zero and
+// below 10^17 for a double, 10^9 for a single (T); it may end in zeros.
+// At most 23 bytes are written ("1.2345678901234567e-308").  Whatever the digits came from, the
+// layout is %g's:
 //
-//   n <= first          %.{first}g writes exactly those n digits;
-//   first < n < last    %.{n}g does, except at powers of two;
-//   n == last           %.{last}g does.
-//
-// So the shortest digits are laid out as %g lays them out at precision
-// P = max (first, n).  Powers of two in the middle case and subnormals take
-// the precision search instead; zero is "0" or "-0", and the integers below
-// digits_below are written as digits, the layout above without a search for
-// them.  The longest text is
-// 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a single.
+//   d.ddde-5, de20, d.ddde20   when the exponent of the first digit is
+//                              below -4, or P or more;
+//   0.000ddd                   when it is -1 to -4;
+//   ddd000                     when every digit is in front of the point;
+//   ddd.ddd                    otherwise.
 
 template <typename T>
 static char *
-number_text (char *buf, T x)
+write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
 {
-  // The most digits a shortest decimal has: 17 for doubles, 9 for singles.
+  // The most digits a significand has: 17 for doubles, 9 for singles.
   constexpr int max_digits = precisions<T>::last;
-
-  char *o = buf;
-  if (std::signbit (x))
-    *o++ = '-';
-
-  if (x == 0)
-    {
-      *o++ = '0';
-      return o;
-    }
-
-  // ddd: an integer below 10^15 (singles: 10^6), as most numbers of a
-  // configuration are, is its digits, which is what %.15g (%.6g) writes
-  // and reads back.  10^15 (10^6) itself is already 1e15 (1e6).
-  const T a = std::abs (x);
-  if (a < digits_below<T>::value && a == T (std::int64_t (a)))
-    {
-      const std::uint64_t u = std::int64_t (a);
-      return write_digits (o, u, digit_count (u));
-    }
-
-  if (a < std::numeric_limits<T>::min ())
-    return search_text (buf, x);
-
-  std::uint64_t significand;
-  int exp10;
-  shortest_digits (a, significand, exp10);
 
   // The digits, padded with zeros to MAX_DIGITS of them, so that they are
   // always written the same way, without a branch on their count: the
@@ -881,11 +834,7 @@ number_text (char *buf, T x)
     store_words (p + 1, words, nwords);
   };
 
-  // Powers of two are rare: testing for them first keeps the branch
-  // predictable whatever the digit counts are.
-  if (mantissa_is_zero (x) && n > precisions<T>::first && n < max_digits)
-    return search_text (buf, x);
-  const int precision = std::max (n, int (precisions<T>::first));
+  precision = std::max (n, precision);
 
   // The decimal exponent of the first digit: |X| = d.ddd * 10^point.
   const int point = exp10 + all - 1;
@@ -925,11 +874,17 @@ number_text (char *buf, T x)
     }
 
   // ddd.ddd: the point goes in after digit POINT (at most 15), moving the
-  // digits after it one place to the right.  This is done on the words,
-  // in registers: reading them back from memory right after writing them
-  // would stall.  The word that takes the point keeps its bytes below
-  // byte K, gets the point there and shifts the rest up by one byte; the
-  // byte shifted out goes to the front of the next word, or after the end.
+  // digits after it one place to the right.  The same as
+  //
+  //   write_padded (o);
+  //   std::memmove (o + point + 2, o + point + 1, n - point - 1);
+  //   o[point + 1] = '.';
+  //
+  // but done on the words, in registers: reading them back from memory
+  // right after writing them would stall.  The word that takes the point
+  // keeps its bytes below byte K, gets the point there and shifts the rest
+  // up by one byte; the byte shifted out goes to the front of the next
+  // word, or after the end.
   auto insert_point = [] (std::uint64_t word, int k)
   {
     const std::uint64_t keep = (std::uint64_t (1) << (8 * k)) - 1;
@@ -961,6 +916,253 @@ number_text (char *buf, T x)
     store_words (o + 9, &w1, 1);
   o[1 + 8 * nwords] = spill;
   return o + n + 1;
+}
+
+#if defined (QUORBEL_DOUBLE_CONVERSION)
+
+// The exact decimal of finite X > 0 as V * 10^EXP10, when V fits in 64
+// bits.  X is ODD * 2^J, whose decimal is ODD * 2^J itself for J >= 0, and
+// ODD * 5^-J * 10^J for J < 0.
+
+static bool
+exact_decimal (double x, std::uint64_t& v, int& exp10)
+{
+  int e;
+  std::uint64_t odd = std::uint64_t (std::ldexp (std::frexp (x, &e), 53));
+  const int zeros = __builtin_ctzll (odd);
+  odd >>= zeros;
+  const int j = e - 53 + zeros;
+  exp10 = 0;
+  if (j >= 0)
+    {
+      if (j > __builtin_clzll (odd))
+        return false;
+      v = odd << j;
+      return true;
+    }
+  v = odd;
+  exp10 = j;
+  for (int k = j; k < 0; k++)
+    if (__builtin_mul_overflow (v, 5, &v))
+      return false;
+  return true;
+}
+
+// double-conversion's formatter and reader, as search_text takes them.
+// DoubleToAscii's PRECISION mode gives the digits of %.{P}g and the point,
+// which write_decimal lays out; but it rounds a value halfway between two
+// P-digit decimals away from zero, where %g rounds it to the even one, and
+// the search may then stop at another precision (2^-24 at 16 digits).
+// Such a value is exactly a decimal of P + 1 significant digits, at most
+// 18, and below 2^54 when it is an integer: its exact decimal fits in 64
+// bits.  Every value whose exact decimal fits is rounded here instead.
+
+struct double_conversion_io
+{
+  static char *
+  format (char *text, double x, int p)
+  {
+    char *o = text;
+    if (std::signbit (x))
+      *o++ = '-';
+    const double a = std::abs (x);
+    std::uint64_t v;
+    int exp10;
+    if (exact_decimal (a, v, exp10))
+      {
+        // V to P digits, a tie to the even one.
+        const int extra = digit_count (v) - p;
+        if (extra > 0)
+          {
+            const std::uint64_t unit = powers_of_ten[extra];
+            const std::uint64_t q = v / unit;
+            const std::uint64_t r = v - q * unit;
+            v = q + (r > unit / 2 || (r == unit / 2 && (q & 1)));
+            exp10 += extra;
+            if (v == powers_of_ten[p])
+              {
+                v /= 10;
+                exp10++;
+              }
+          }
+      }
+    else
+      {
+        char digits[precisions<double>::last + 1];
+        bool negative;
+        int length, point;
+        double_conversion::DoubleToStringConverter::DoubleToAscii
+          (a, double_conversion::DoubleToStringConverter::PRECISION, p,
+           digits, sizeof (digits), &negative, &length, &point);
+        v = 0;
+        for (int i = 0; i < length; i++)
+          v = v * 10 + (digits[i] - '0');
+        exp10 = point - length;
+      }
+    return write_decimal<double> (o, v, exp10, p);
+  }
+
+  template <typename T>
+  static T
+  read (const char *text, const char *end)
+  {
+    const double_conversion::StringToDoubleConverter reader
+      (double_conversion::StringToDoubleConverter::NO_FLAGS, 0, 0, nullptr, nullptr);
+    int used;
+    if constexpr (std::is_same_v<T, float>)
+      return reader.StringToFloat (text, int (end - text), &used);
+    else
+      return reader.StringToDouble (text, int (end - text), &used);
+  }
+};
+
+using number_io = double_conversion_io;
+
+#else
+
+// std::to_chars and std::from_chars, as search_text takes them: they
+// write and read as snprintf and strtod do in the C locale, whatever the
+// locale of the process is.
+
+struct to_chars_io
+{
+  static char *
+  format (char *text, double x, int p)
+  {
+    return std::to_chars (text, text + 31, x, std::chars_format::general, p).ptr;
+  }
+
+  template <typename T>
+  static T
+  read (const char *text, const char *end)
+  {
+    T y = 0;
+    std::from_chars (text, end, y);
+    return y;
+  }
+};
+
+using number_io = to_chars_io;
+
+#endif
+
+// The shortest decimal that reads back to X, a finite, positive, normal
+// value: X is close to DIGITS * 10^EXP10.  Of the shortest decimals it is
+// the closest one (two shortest decimals are never equally close to a
+// binary value).  DIGITS may end in zeros.
+
+template <typename T>
+static void
+shortest_digits (T x, std::uint64_t& digits, int& exp10)
+{
+#if defined (QUORBEL_DRAGONBOX)
+  const auto d = jkj::dragonbox::to_decimal (x, jkj::dragonbox::policy::sign::ignore,
+                                             jkj::dragonbox::policy::trailing_zero::ignore);
+  digits = d.significand;
+  exp10 = d.exponent;
+#elif defined (QUORBEL_DOUBLE_CONVERSION)
+  // The digits as ASCII and the place of the point: X is close to
+  // 0.ddd * 10^point.
+  char text[precisions<T>::last + 1];
+  bool negative;
+  int length, point;
+  double_conversion::DoubleToStringConverter::DoubleToAscii
+    (x, (std::is_same_v<T, float> ? double_conversion::DoubleToStringConverter::SHORTEST_SINGLE
+                                  : double_conversion::DoubleToStringConverter::SHORTEST),
+     0, text, sizeof (text), &negative, &length, &point);
+  digits = 0;
+  for (int i = 0; i < length; i++)
+    digits = digits * 10 + (text[i] - '0');
+  exp10 = point - length;
+#elif defined (QUORBEL_TO_CHARS)
+  // std::to_chars without a precision writes the shortest digits too,
+  // here as d.ddde+XX: gather the digits, then the exponent.
+  char text[32];
+  const char *end
+    = std::to_chars (text, text + sizeof (text), x, std::chars_format::scientific).ptr;
+  const char *p = text;
+  int fraction = 0;
+  digits = *p++ - '0';
+  if (*p == '.')
+    for (p++; *p != 'e'; p++, fraction++)
+      digits = digits * 10 + (*p - '0');
+  p++;                       // the 'e'
+  const bool negative = (*p == '-');
+  p++;                       // its sign, always written
+  int e = 0;
+  std::from_chars (p, end, e);
+  exp10 = (negative ? -e : e) - fraction;
+#endif
+}
+
+// The integers that number_text writes as digits are those below this.
+
+template <typename T> struct digits_below;
+template <> struct digits_below<double> { static constexpr double value = 1e15; };
+template <> struct digits_below<float> { static constexpr float value = 1e6f; };
+
+// Write finite X as JSON number text at BUF and return the end of the
+// text; nothing past BUF + 24 is written.  The text is what the precision
+// search gives: %.*g at the first precision of 15, 16, 17 (singles: 6, 7,
+// 8, 9) that reads back exactly, with the exponent tidied.  With n the digit
+// count of the shortest decimal of a normal value, and first and last the
+// ends of the precision list:
+//
+//   n <= first          %.{first}g writes exactly those n digits;
+//   first < n < last    %.{n}g does, except at powers of two;
+//   n == last           %.{last}g does.
+//
+// So the shortest digits are laid out as %g lays them out at precision
+// P = max (first, n), by write_decimal.  Powers of two in the middle case
+// and subnormals take the precision search instead; zero is "0" or "-0",
+// and the integers below digits_below are written as digits, the layout
+// above without a search for them.  The longest text is 24 bytes for a
+// double ("-1.2345678901234567e-308") and 15 for a single.
+
+template <typename T>
+static char *
+number_text (char *buf, T x)
+{
+  char *o = buf;
+  if (std::signbit (x))
+    *o++ = '-';
+
+  if (x == 0)
+    {
+      *o++ = '0';
+      return o;
+    }
+
+  // ddd: an integer below 10^15 (singles: 10^6), as most numbers of a
+  // configuration are, is its digits, which is what %.15g (%.6g) writes
+  // and reads back.  10^15 (10^6) itself is already 1e15 (1e6).
+  const T a = std::abs (x);
+  if (a < digits_below<T>::value && a == T (std::int64_t (a)))
+    {
+      const std::uint64_t u = std::int64_t (a);
+      return write_digits (o, u, digit_count (u));
+    }
+
+  if (a < std::numeric_limits<T>::min ())
+    return search_text<number_io> (buf, x);
+
+  std::uint64_t significand;
+  int exp10;
+  shortest_digits (a, significand, exp10);
+
+  // Powers of two are rare: testing for them first keeps the branch
+  // predictable whatever the digit counts are.
+  if (mantissa_is_zero (x))
+    {
+      std::uint64_t s = significand;
+      while (s % 10 == 0)
+        s /= 10;
+      const int n = digit_count (s);
+      if (n > precisions<T>::first && n < precisions<T>::last)
+        return search_text<number_io> (buf, x);
+    }
+
+  return write_decimal<T> (o, significand, exp10, precisions<T>::first);
 }
 
 #endif
@@ -2369,6 +2571,10 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2^-1074), '4.94065645841247e-324')
 %!assert (__quorbel__ (2^-1022), '2.2250738585072014e-308')
 %!assert (__quorbel__ (2^-10), '0.0009765625')
+%!test
+%! ## 2^-25 is 2.98023223876953125e-8 exactly: no 16 digits read back, and
+%! ## at 17 it is halfway between two texts, of which %g writes the even one.
+%! assert (__quorbel__ ([2^-25 -2^-25]), '[2.9802322387695312e-8,-2.9802322387695312e-8]');
 %!assert (__quorbel__ (0.0001), '0.0001')
 %!assert (__quorbel__ (0.00001), '1e-5')
 %!assert (__quorbel__ (0.000123), '0.000123')
@@ -2376,6 +2582,11 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %!assert (__quorbel__ (2.5e100), '2.5e100')
 %!assert (__quorbel__ (1e-300), '1e-300')
 %!assert (__quorbel__ (123.5), '123.5')
+%!function t = tidy_exponent (t)
+%!  ## %g's exponent as the module writes it: no plus sign and no leading
+%!  ## zeros ("1e+20" is "1e20", "1e-05" is "1e-5").
+%!  t = regexprep (t, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!endfunction
 %!function want = first_g_that_reads_back (x)
 %!  ## The text of the first %g precision that reads back as X in its own
 %!  ## class: %.15g to %.17g for a double, %.6g to %.9g for a single.
@@ -2398,8 +2609,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! for k = 1:17
 %!   for e = [-9 -5 -2 0 3 12 17 40]
 %!     x = str2double ([digits(1:k) "e" num2str(e)]);
-%!     want = first_g_that_reads_back (x);
-%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     want = tidy_exponent (first_g_that_reads_back (x));
 %!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %!   endfor
 %! endfor
@@ -2409,8 +2619,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## %g at their count does not write.
 %! for k = -1074:1023
 %!   x = 2^k;
-%!   want = first_g_that_reads_back (x);
-%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x));
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
 %!test
@@ -2419,7 +2628,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! x = [1 9 10 99 100 12345 2^31 2^32 123456789012 (10^15 - 1) 10^15 (10^15 + 2) ...
 %!      2^50 2^53 (2^53 + 2) 2^60 1e20 (10^15 - 1.5) 999999999999999.5];
 %! for k = 1:numel (x)
-%!   want = regexprep (first_g_that_reads_back (x(k)), 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x(k)));
 %!   assert (__quorbel__ (x(k)), want);
 %!   assert (__quorbel__ (-x(k)), ['-' want]);
 %!   assert (__quorbel__ ([x(k) -x(k)]), ['[' want ',-' want ']']);
@@ -2459,7 +2668,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## first precision, %.6g, writes; from 10^6 on, the shortest digits.
 %! x = single ([1 9 10 99 100 65535 99999 999999 1e6 1000001 16777216 16777218 2^30 1e10 (10^6 - 1.5) 999999.5]);
 %! for k = 1:numel (x)
-%!   want = regexprep (first_g_that_reads_back (x(k)), 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x(k)));
 %!   assert (__quorbel__ (x(k)), want);
 %!   assert (__quorbel__ ([x(k) -x(k)]), ['[' want ',-' want ']']);
 %! endfor
@@ -2478,8 +2687,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! for k = 1:9
 %!   for e = [-9 -5 -2 0 3 8 12 30]
 %!     x = single (str2double ([digits(1:k) "e" num2str(e)]));
-%!     want = first_g_that_reads_back (x);
-%!     want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!     want = tidy_exponent (first_g_that_reads_back (x));
 %!     assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %!   endfor
 %! endfor
@@ -2488,8 +2696,7 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! ## reads back as a single.
 %! for k = -149:127
 %!   x = single (2)^k;
-%!   want = first_g_that_reads_back (x);
-%!   want = regexprep (want, 'e\+?(-?)0*(?=\d)', 'e$1');
+%!   want = tidy_exponent (first_g_that_reads_back (x));
 %!   assert (__quorbel__ ([x -x]), ["[" want ",-" want "]"]);
 %! endfor
 %!test

@@ -9,6 +9,7 @@ dir = getenv ("QUORBEL_DIR");
 addpath (canonicalize_file_name (dir));
 addpath (canonicalize_file_name ("build/oracle"));
 addpath (canonicalize_file_name ("test/oracle"));
+addpath (canonicalize_file_name ("test"));
 
 count = str2double (getenv ("NUMBERS_COUNT"));
 if (isnan (count))
@@ -16,6 +17,12 @@ if (isnan (count))
 endif
 
 rand ("twister", 20261218);
+
+## %g's exponent as the module writes it: no plus sign and no leading
+## zeros ("1e+20" is "1e20", "1e-05" is "1e-5").
+function t = tidy_exponent (t)
+  t = regexprep (t, 'e\+?(-?)0*(?=\d)', 'e$1');
+endfunction
 
 function x = random_signs (x)
   flip = rand (size (x)) < 0.5;
@@ -89,8 +96,6 @@ function f = single_families (k)
   f(end+1,:) = {"uniform (0,1)", single(rand(k, 1))};
 endfunction
 
-passed = 0;
-failed = 0;
 checked = 0;
 for type = {"double", "single"}
   if (strcmp (type{1}, "double"))
@@ -103,18 +108,15 @@ for type = {"double", "single"}
     got = __quorbel__ (x);
     want = number_oracle (x);
     checked += numel (x);
-    if (strcmp (got, want))
-      passed++;
-      printf ("ok   %s, %s: %d values\n", type{1}, fam{i,1}, numel (x));
-    else
-      failed++;
+    if (! checks (strcmp (got, want),
+                  sprintf ("%s, %s: %d values", type{1}, fam{i,1}, numel (x))))
       g = strsplit (got(2:end-1), ",");
       w = strsplit (want(2:end-1), ",");
       if (numel (g) != numel (w))
-        printf ("FAIL %s, %s: %d texts, expected %d\n", type{1}, fam{i,1}, numel (g), numel (w));
+        printf ("     %d texts, expected %d\n", numel (g), numel (w));
       else
         bad = find (! strcmp (g, w));
-        printf ("FAIL %s, %s: %d of %d values differ\n", type{1}, fam{i,1}, numel (bad), numel (x));
+        printf ("     %d of %d values differ\n", numel (bad), numel (x));
         for b = bad(1:min (10, end))
           if (isa (x, "single"))
             hex = dec2hex (typecast (x(b), "uint32"), 8);
@@ -142,12 +144,8 @@ for w = {"number_oracle", "__quorbel__"}
       bad{end+1} = sprintf ("%s: got %s, expected %s", texts{i,3}, got, texts{i,2});
     endif
   endfor
-  if (isempty (bad))
-    passed++;
-    printf ("ok   %s writes the %d fixed texts\n", w{1}, rows (texts));
-  else
-    failed++;
-    printf ("FAIL %s differs from %d of the %d fixed texts\n", w{1}, numel (bad), rows (texts));
+  if (! checks (isempty (bad), sprintf ("%s writes the %d fixed texts", w{1}, rows (texts))))
+    printf ("     %d of them differ\n", numel (bad));
     printf ("     %s\n", bad{:});
   endif
 endfor
@@ -164,16 +162,9 @@ pick = 3 * ones (1, numel (x));
 pick(str2double (t(2,:)) == x) = 2;
 pick(str2double (t(1,:)) == x) = 1;
 want = t(sub2ind (size (t), pick, 1:numel (x)));
-want = regexprep (want, 'e\+?(-?)0*(\d)', 'e$1$2');
-want = ["[" strjoin(want, ",") "]"];
-if (strcmp (number_oracle (x), want))
-  passed++;
-  printf ("ok   oracle agrees with sprintf and str2double: %d doubles\n", numel (x));
-else
-  failed++;
-  printf ("FAIL oracle differs from sprintf and str2double\n");
-endif
+want = ["[" strjoin(tidy_exponent (want), ",") "]"];
+checks (strcmp (number_oracle (x), want),
+        sprintf ("the oracle agrees with sprintf and str2double: %d doubles", numel (x)));
 
 printf ("%d values checked\n", checked);
-printf ("%d passed, %d failed\n", passed, failed);
-exit (failed != 0);
+checks ();

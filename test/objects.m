@@ -4,6 +4,7 @@
 
 addpath (canonicalize_file_name (getenv ("QUORBEL_DIR")));
 addpath (canonicalize_file_name ("test/fixtures"));
+addpath (canonicalize_file_name ("test"));
 
 msg = @(c) sprintf ("__quorbel__: values of class '%s' cannot be written to JSON.", c);
 cases = {
@@ -17,8 +18,6 @@ cases = {
   "object after a complex value",   struct("z", 1i, "o", oldthing()), "__quorbel__: complex values cannot be written to JSON."
 };
 
-passed = 0;
-failed = 0;
 for i = 1:rows (cases)
   try
     __quorbel__ (cases{i,2}, {"a"});
@@ -26,13 +25,9 @@ for i = 1:rows (cases)
   catch err
     got = err.message;
   end_try_catch
-  if (strcmp (got, cases{i,3}) && strcmp (__quorbel__ ({"ok"}), '["ok"]'))
-    passed++;
-    printf ("ok   %s\n", cases{i,1});
-  else
-    failed++;
-    printf ("FAIL %s: %s\n", cases{i,1}, got);
+  if (! checks (strcmp (got, cases{i,3}) && strcmp (__quorbel__ ({"ok"}), '["ok"]'),
+                cases{i,1}))
+    printf ("     %s\n", got);
   endif
 endfor
-printf ("%d passed, %d failed\n", passed, failed);
-exit (failed != 0);
+checks ();

@@ -22,7 +22,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import headless  # noqa: E402
+import checks as test_checks  # noqa: E402
 
 
 def octave_string(s):
@@ -111,10 +113,8 @@ def load(page, files=None, timeout=120, parse_int=None):
 
 
 def print_checks(checks):
-    """Prints each (ok, what) check and the count line; the exit status."""
-    passed = sum(1 for ok, _ in checks if ok)
-    failed = len(checks) - passed
+    """Prints each (ok, what) check and the count line (test/checks.py);
+    the exit status."""
     for ok, what in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        test_checks.check(ok, what)
+    return test_checks.end()

@@ -30,10 +30,7 @@ sanitize_setup ()
   export UBSAN_OPTIONS=print_stacktrace=1:exitcode=$sanitize_ubsan_exit
   SANITIZE_RUNTIME=$(g++ -print-file-name=libasan.so)
   export SANITIZE_RUNTIME
-  if [ ! -e "$SANITIZE_RUNTIME" ]; then
-    echo "FAIL g++ has no libasan.so"
-    return 1
-  fi
+  [ -e "$SANITIZE_RUNTIME" ] || return 1
   SANITIZE_OCTAVE=${SANITIZE_OCTAVE:-$(command -v octave-cli)}
   export SANITIZE_OCTAVE
   export PATH=$PWD/test/sanitize/bin:$PATH
@@ -67,7 +64,8 @@ sanitized ()
 (
   name=$1
   shift
-  sanitize_setup || { echo "0 passed, 1 failed"; exit 1; }
+  . test/checks.sh
+  sanitize_setup || { check 1 "g++ has its AddressSanitizer runtime, libasan.so"; checks_end; exit; }
   reports=$sanitize_dir/reports/$name out=$sanitize_dir/reports/$name.out
   report_to "$reports"
   "$@" 2>&1 | tee "$out"
@@ -75,19 +73,16 @@ sanitized ()
   read -r passed failed <<<"$(test/count "$out")"
   files=$(reports_in "$reports")
   if [ -z "$files" ] && ! grep -qE "$SANITIZE_PATTERN" "$out"; then
-    echo "ok   no sanitizer report"
-    passed=$((passed + 1))
+    check 0 "no sanitizer report"
   else
-    echo "FAIL sanitizer reports:"
+    check 1 "sanitizer reports:"
     grep -E "$SANITIZE_PATTERN" "$out" | head -n 5 | sed 's/^/     /'
     for f in $files; do
       echo "     --- $f"
       head -n 30 "$f" | sed 's/^/     /'
     done
-    failed=$((failed + 1))
   fi
-  echo "$passed passed, $failed failed"
-  [ "$rc" -eq 0 ] && [ "$failed" -eq 0 ]
+  checks_end && [ "$rc" -eq 0 ]
 )
 
 # Each fault of faulty.oct: its name, an operand in range and its result,
@@ -108,14 +103,15 @@ faulty_call ()
 planted ()
 {
   (faulty_call "$1" "$2" >/dev/null 2>&1)
-  echo "ok   planted"
-  echo "1 passed, 0 failed"
+  . test/checks.sh
+  check 0 "planted"
+  checks_end
 }
 
 sanitize_selftest ()
 (
-  sanitize_setup || { echo "0 passed, 1 failed"; exit 1; }
-  passed=0 failed=0
+  . test/checks.sh
+  sanitize_setup || { check 1 "g++ has its AddressSanitizer runtime, libasan.so"; checks_end; exit; }
   for f in "${sanitize_faults[@]}"; do
     read -r kind sound result bad code text <<<"$f"
 
@@ -126,11 +122,9 @@ sanitize_selftest ()
     rc=$?
     if [ $rc -eq 0 ] && [ "$out" = "$result" ] \
        && [ -z "$(reports_in "$SANITIZE_REPORTS")" ]; then
-      echo "ok   $kind with $sound: $result and no report"
-      passed=$((passed + 1))
+      check 0 "$kind with $sound: $result and no report"
     else
-      echo "FAIL $kind with $sound (exit $rc): $out"
-      failed=$((failed + 1))
+      check 1 "$kind with $sound (exit $rc): $out"
     fi
 
     # Out of range: the sanitizer's exit code and its report, naming the
@@ -141,12 +135,10 @@ sanitize_selftest ()
     files=$(reports_in "$SANITIZE_REPORTS")
     if [ $rc -eq "$code" ] && [ -n "$files" ] \
        && grep -l "$text" $files | xargs -r grep -l 'faulty\.cc' | grep -q .; then
-      echo "ok   $kind with $bad: exit $rc, $(grep -h -o -m1 "$text[^(]*" $files | head -n 1 | sed "s/ on address.*//")"
-      passed=$((passed + 1))
+      check 0 "$kind with $bad: exit $rc, $(grep -h -o -m1 "$text[^(]*" $files | head -n 1 | sed "s/ on address.*//")"
     else
-      echo "FAIL $kind with $bad (exit $rc): no report of '$text' in faulty.cc"
+      check 1 "$kind with $bad (exit $rc): no report of '$text' in faulty.cc"
       echo "$out" | tail -n 5 | sed 's/^/     /'
-      failed=$((failed + 1))
     fi
 
     # The same fault in a child whose output and exit status a suite
@@ -155,14 +147,11 @@ sanitize_selftest ()
     rc=$?
     if [ $rc -ne 0 ] && grep -q '^FAIL sanitizer reports' <<<"$out" \
        && [ "$(tail -n 1 <<<"$out")" = "1 passed, 1 failed" ]; then
-      echo "ok   $kind with $bad in a hidden child: the suite fails"
-      passed=$((passed + 1))
+      check 0 "$kind with $bad in a hidden child: the suite fails"
     else
-      echo "FAIL $kind with $bad in a hidden child: the suite passes"
+      check 1 "$kind with $bad in a hidden child: the suite passes"
       echo "$out" | tail -n 5 | sed 's/^/     /'
-      failed=$((failed + 1))
     fi
   done
-  echo "$passed passed, $failed failed"
-  [ $failed -eq 0 ]
+  checks_end
 )
