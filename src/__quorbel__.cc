@@ -806,11 +806,12 @@ write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
   const std::uint64_t first = padded / powers_of_ten[max_digits - 1];
   const std::uint64_t rest = padded - first * powers_of_ten[max_digits - 1];
   std::uint64_t words[2];
-  if (max_digits == 17)
+  if constexpr (max_digits == 17)
     sixteen_digits (rest, words);
   else
     words[0] = eight_digits (rest);
   constexpr int nwords = (max_digits - 1) / 8;
+  static_assert (nwords == 1 || nwords == 2);
 
   // N, the count of significant digits, from the zeros at the end of the
   // words: the last digit of a word is its highest byte.
@@ -897,7 +898,7 @@ write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
     {
       const char carry = char (w0 >> 56);
       w0 = insert_point (w0, point);
-      if (nwords == 2)
+      if constexpr (nwords == 2)
         {
           spill = char (w1 >> 56);
           w1 = (w1 << 8) | std::uint8_t (carry);
@@ -912,7 +913,7 @@ write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
     }
   o[0] = '0' + first;
   store_words (o + 1, &w0, 1);
-  if (nwords == 2)
+  if constexpr (nwords == 2)
     store_words (o + 9, &w1, 1);
   o[1 + 8 * nwords] = spill;
   return o + n + 1;
