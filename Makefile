@@ -20,8 +20,9 @@
 #   make check-mutants-selftest  the mutant runner against itself
 #   make coverage      the suites' line and branch coverage, with gcovr
 #   make dist          the Octave package, build/quorbel-VERSION.tar.gz
-#   make deb           the Debian package octave-quorbel, with lintian, build/deb
-#   make check-deb     that package installed, tested, upgraded and purged (root)
+#   make deb           the Debian package octave-quorbel, build/deb
+#   make check-deb     that package built by sbuild, with lintian, piuparts and
+#                      autopkgtest, then installed, tested and purged here (root)
 #   make check-deb-version  debian/changelog at DESCRIPTION's version
 #   make bench         speed and memory against jsonencode, and the cost per element as values grow
 #   make compare       side by side with jsonencode (devel/bench.md), then make bench
@@ -265,13 +266,12 @@ dist:
 
 # The Debian package octave-quorbel, built with dh-octave in build/deb
 # (the source package too), from make dist's tarball as the orig tarball
-# and this folder's debian/, then checked with lintian (tools/lintian-check):
-# any error or warning that debian/ does not override stops it.  The build
-# profiles, which choose the number writer, come from tools/deb-profiles.
-# dpkg-buildpackage's whole output, the package's tests at build time
-# among it, goes to build/deb/build.log; make deb prints what it built,
-# the number writer, the tests' count and lintian's verdict, and the log's
-# last lines when the build fails.
+# and this folder's debian/.  The build profiles, which choose the number
+# writer, come from tools/deb-profiles.  dpkg-buildpackage's whole output,
+# the package's tests at build time among it, goes to build/deb/build.log;
+# make deb prints what it built, the number writer and the tests' count,
+# and the log's last lines when the build fails.  lintian checks the
+# package in make check-deb, where sbuild runs it.
 DEB_DIR := build/deb
 DEB_LOG := $(DEB_DIR)/build.log
 
@@ -290,14 +290,24 @@ deb:
 	       echo "deb: dpkg-buildpackage stopped; its whole output is in $(DEB_LOG)"; exit 1; }
 	@sed -n 's/^__quorbel__.oct: numbers written by \(.*\)/deb: numbers written by \1/p' $(DEB_LOG) | head -n 1
 	@sed -n 's/^Summary: \([0-9]*\) tests, \([0-9]*\) passed.*/deb: the tests at build time: \2 of \1 passed/p' $(DEB_LOG)
-	@tools/lintian-check $(DEB_DIR)
 	@ls $(DEB_DIR)/*.deb $(DEB_DIR)/*.dsc | sed 's/^/deb: built /'
 
-# The package that make deb built, installed, tested and purged on this
-# system with piuparts and autopkgtest (tools/check-deb); needs root.
+# The package that make deb built, checked with Debian's own tools and then
+# as a user of this release gets it; needs root.  tools/sbuild-check: sbuild
+# builds make deb's .dsc again in a minimal system of this release with the
+# Build-Depends alone (its .debs in build/sbuild), and runs lintian on them
+# there (any error or warning that debian/ does not override fails),
+# piuparts (installed and purged in a minimal system, nothing left behind)
+# and autopkgtest (the package's tests in a minimal system of their own);
+# the minimal systems are made once, in build/deb-systems.  Then
+# tools/check-deb: make deb's .deb installed here, its README, its tests
+# from an empty folder and from its own file (dpkg -S), its purge and pkg
+# list after it; with PREVIOUS=DIR, a folder of an earlier build's .debs,
+# piuparts first upgrades that build to this one.
 check-deb:
 	@tools/deps check-deb
-	tools/check-deb
+	tools/sbuild-check
+	tools/check-deb $(if $(PREVIOUS),--previous $(PREVIOUS))
 
 # The Debian changelog cannot read DESCRIPTION: its upstream version (the
 # part before the Debian revision) must be DESCRIPTION's, or the package

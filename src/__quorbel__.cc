@@ -659,6 +659,76 @@ search_text (char *buf, T x)
 
 // The literal search: every number by snprintf, then strtod or strtof.
 
+#if defined (_WIN32)
+
+// Windows has no uselocale, and no one set of its calls will do.  Its
+// _snprintf_l, which takes a locale, rounds a tie away from zero ("%.1g"
+// of 2.5 is "3") where the search rounds it to even; MinGW-w64's own
+// snprintf rounds to even, and writes the point of the thread's locale,
+// which point_as_c makes a '.'.  MinGW-w64's strtod is off at some powers
+// of two (it reads "7.67844768714563e-239" as 2^-791), so a double is read
+// by _strtod_l in the C locale.  There is no _strtof_l, and a single read
+// through _strtod_l is rounded twice, which gives "7.038531e-26" to the
+// wrong single; MinGW-w64's own strtof reads it right, in the thread's
+// locale, so the text gets that locale's point back for it.
+
+static _locale_t
+c_locale ()
+{
+  static const _locale_t c = _create_locale (LC_ALL, "C");
+  return c;
+}
+
+// The locale's point in TEXT, one byte or several, as a '.'.
+
+static inline void
+point_as_c (char *text)
+{
+  char *point = text + (text[0] == '-');
+  while (*point >= '0' && *point <= '9')
+    point++;
+  if (*point == '\0' || *point == 'e')
+    return;
+  const char *after = point;
+  while (*after != '\0' && (*after < '0' || *after > '9'))
+    after++;
+  *point = '.';
+  std::memmove (point + 1, after, std::strlen (after) + 1);
+}
+
+struct printf_io
+{
+  static char *
+  format (char *text, double x, int p)
+  {
+    __mingw_snprintf (text, 32, "%.*g", p, x);
+    point_as_c (text);
+    return text + std::strlen (text);
+  }
+
+  template <typename T>
+  static T
+  read (const char *text, const char *end)
+  {
+    if constexpr (std::is_same_v<T, float>)
+      {
+        const char *dot = std::find (text, end, '.');
+        if (dot == end)
+          return __mingw_strtof (text, nullptr);
+        char local[48];
+        const char *point = localeconv ()->decimal_point;
+        const std::size_t n = std::strlen (point);
+        std::memcpy (std::copy (text, dot, local), point, n);
+        std::strcpy (local + (dot - text) + n, dot + 1);
+        return __mingw_strtof (local, nullptr);
+      }
+    else
+      return _strtod_l (text, nullptr, c_locale ());
+  }
+};
+
+#else
+
 // The C locale, made on first use and never changed after: snprintf and
 // strtod follow the locale of the thread, which other code in the process
 // may have set to one with a decimal comma.
@@ -692,6 +762,8 @@ struct printf_io
   }
 };
 
+#endif
+
 // Write finite X as JSON number text at BUF and return the end of the
 // text, every number by the literal search, zero included.  The longest
 // text is 24 bytes for a double ("-1.2345678901234567e-308") and 15 for a
@@ -701,10 +773,13 @@ template <typename T>
 static char *
 number_text (char *buf, T x)
 {
+#if ! defined (_WIN32)
   // The search in the C locale; the thread's own locale comes back when
-  // PREVIOUS goes out of scope.
+  // PREVIOUS goes out of scope.  On Windows, printf_io sees to the
+  // locale itself.
   const std::unique_ptr<std::remove_pointer_t<locale_t>, void (*) (locale_t)>
     previous (uselocale (c_locale ()), [] (locale_t l) { uselocale (l); });
+#endif
   return search_text<printf_io> (buf, x);
 }
 
