@@ -65,7 +65,8 @@ deps:
 #                      the standard library has no floating-point
 #                      std::to_chars (Debian 11), forced here
 #   sanitize, sanitize-fallback, sanitize-search
-#                      the three under AddressSanitizer and UBSan (below)
+#                      the three under AddressSanitizer and UBSan (below),
+#                      with the assert () checks that the others leave out
 #   fuzz               the module of the fuzzer, in build/fuzz/module
 #
 # The list is read here from test/suites' header, the first line that is
@@ -76,9 +77,9 @@ VARIANTS := $(shell awk '!/^\#/ && NF { for (i = 1; i <= NF && $$i != "needs"; i
 fallback_SWITCHES = DRAGONBOX=no SSE2=no
 search_SWITCHES = NUMBERS=search
 dconv_SWITCHES = NUMBERS=double-conversion
-sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)'
-sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
-sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)'
+sanitize_SWITCHES = MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
+sanitize-fallback_SWITCHES = $(fallback_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
+sanitize-search_SWITCHES = $(search_SWITCHES) MKOCTFILE='$(SANITIZE_MKOCTFILE)' ASSERTS=yes
 fuzz_SWITCHES = MKOCTFILE='$(FUZZ_MKOCTFILE)'
 fuzz_OUT := build/fuzz/module
 

@@ -27,13 +27,19 @@
 //   strings                encode_string, with its SSE2 scan
 //   numbers                tidy, the digit words, the precision search, the
 //                          layout of shortest digits and the number writer
-//   elements               booleans, integers and reals, alone or in vectors
-//   containers and frames  structs and cells, written from a stack of frames
+//   elements               the one bracket rule (as_array); booleans,
+//                          integers and reals, alone (write_scalar) or in
+//                          vectors (write_elements, write_vector)
+//   containers and frames  the forced paths below a value (field_paths),
+//                          the stack of frames, a cell's room (open_cell,
+//                          step_cell), a struct's (open_struct, step_struct),
+//                          open_value, which starts any value, and encode,
+//                          whose frame loop hands each step to its room
 //   the entry point        __quorbel__ itself
 //   the built-in tests     the %! blocks at the end of the file
 
 #include <algorithm>
-#include <array>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -164,7 +170,10 @@ class json_buffer
 {
 public:
 
-  // The most bytes that room () gives at once.
+  // The most bytes that room () gives at once, and the size of the block:
+  // a page.  The string is appended to once a block, so the call that
+  // costs is paid once for every 4 KiB of text, and the block stays in
+  // the processor's first cache beside the frames and the values read.
   static constexpr std::size_t size = 4096;
 
   // The most bytes of a long run that are copied between two looks for
@@ -180,12 +189,17 @@ public:
   // them, or fewer, pass the end of what was written to commit ().
   char *room (std::size_t n)
   {
+    assert (n <= size);
     if (std::size_t (m_block + size - m_end) < n)
       flush ();
     return m_end;
   }
 
-  void commit (char *end) { m_end = end; }
+  void commit (char *end)
+  {
+    assert (m_end <= end && end <= m_block + size);
+    m_end = end;
+  }
 
   // The length of the text so far.
   std::size_t length () const { return m_json.size () + (m_end - m_block); }
@@ -867,11 +881,12 @@ write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
   const std::uint64_t first = padded / powers_of_ten[max_digits - 1];
   const std::uint64_t rest = padded - first * powers_of_ten[max_digits - 1];
   std::uint64_t words[2];
-  if (max_digits == 17)
+  if constexpr (max_digits == 17)
     sixteen_digits (rest, words);
   else
     words[0] = eight_digits (rest);
   constexpr int nwords = (max_digits - 1) / 8;
+  static_assert (nwords == 1 || nwords == 2);
 
   // N, the count of significant digits, from the zeros at the end of the
   // words: the last digit of a word is its highest byte.
@@ -958,7 +973,7 @@ write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
     {
       const char carry = char (w0 >> 56);
       w0 = insert_point (w0, point);
-      if (nwords == 2)
+      if constexpr (nwords == 2)
         {
           spill = char (w1 >> 56);
           w1 = (w1 << 8) | std::uint8_t (carry);
@@ -973,7 +988,7 @@ write_decimal (char *o, std::uint64_t significand, int exp10, int precision)
     }
   o[0] = '0' + first;
   store_words (o + 1, &w0, 1);
-  if (nwords == 2)
+  if constexpr (nwords == 2)
     store_words (o + 9, &w1, 1);
   o[1 + 8 * nwords] = spill;
   return o + n + 1;
@@ -1241,6 +1256,19 @@ check_vector (const dim_vector& dv)
     error ("__quorbel__: arrays must be vectors.");
 }
 
+// Whether a value of N elements is written as a JSON array, between "["
+// and "]": when FORCED, or when N is not 1.  A value of one element that
+// is not forced is that element alone: a scalar, a 1-by-1 vector, a
+// character row (one string), a scalar struct (one object).  This is the
+// one place that decides it; a cell array is always an array, and is not
+// asked.
+
+static inline bool
+as_array (bool forced, octave_idx_type n)
+{
+  return forced || n != 1;
+}
+
 // The longest text of one element of each class, with the comma after it.
 
 template <typename E> struct longest_text;
@@ -1255,6 +1283,136 @@ template <> struct longest_text<octave_int64> { enum { size = 21 }; };   // -922
 template <> struct longest_text<octave_uint64> { enum { size = 21 }; };  // 18446744073709551615,
 template <> struct longest_text<float> { enum { size = 16 }; };          // -1.17549435e-38,
 template <> struct longest_text<double> { enum { size = 25 }; };         // -1.2345678901234567e-308,
+
+// The sizes above, checked by the compiler against the texts they stand
+// for, worked out from each class's limits: an integer's extreme, and a
+// real's longest layout (a sign, the most digits with a point, "e-" and
+// the most exponent digits, which the smallest subnormal has).  Each
+// writer also asserts, on every element, that its text fits.
+
+constexpr std::size_t
+decimal_length (std::uint64_t v)
+{
+  std::size_t n = 1;
+  for (; v >= 10; v /= 10)
+    n++;
+  return n;
+}
+
+template <typename I>
+constexpr bool
+fits_integers ()
+{
+  constexpr std::uint64_t lowest = 0 - std::uint64_t (std::numeric_limits<I>::min ());
+  constexpr std::size_t longest
+    = (lowest != 0 ? 1 + decimal_length (lowest)
+                   : decimal_length (std::numeric_limits<I>::max ()));
+  return longest_text<octave_int<I>>::size >= longest + 1;
+}
+
+template <typename T>
+constexpr bool
+fits_reals ()
+{
+  constexpr int most = precisions<T>::last;
+  constexpr int exponent
+    = std::max (std::numeric_limits<T>::max_exponent10,
+                most - std::numeric_limits<T>::min_exponent10);
+  constexpr std::size_t longest
+    = std::max ({ 1 + std::size_t (most) + 2 + 1 + decimal_length (exponent),  // -d.ddde-308
+                  1 + 5 + std::size_t (most),                                 // -0.000ddd
+                  1 + std::size_t (most) + 1,                                  // -ddd.ddd
+                  std::size_t (4) });                                         // null
+  return longest_text<T>::size >= longest + 1;
+}
+
+static_assert (longest_text<bool>::size >= sizeof ("false,") - 1);
+static_assert (fits_integers<std::int8_t> () && fits_integers<std::uint8_t> ()
+               && fits_integers<std::int16_t> () && fits_integers<std::uint16_t> ()
+               && fits_integers<std::int32_t> () && fits_integers<std::uint32_t> ()
+               && fits_integers<std::int64_t> () && fits_integers<std::uint64_t> ());
+static_assert (fits_reals<float> () && fits_reals<double> ());
+
+static char *
+bool_text (char *o, bool b)
+{
+  if (b)
+    {
+      std::memcpy (o, "true", 4);
+      return o + 4;
+    }
+  std::memcpy (o, "false", 5);
+  return o + 5;
+}
+
+// An integer of any class, exactly.
+
+template <typename I>
+static char *
+integer_text (char *o, octave_int<I> k)
+{
+  const I v = k.value ();
+  std::uint64_t u = v;
+  if (v < 0)
+    {
+      *o++ = '-';
+      u = 0 - u;
+    }
+  return write_digits (o, u, u == 0 ? 1 : digit_count (u));
+}
+
+// A double or single: null unless finite.
+
+template <typename T>
+static char *
+real_text (char *o, T x)
+{
+  if (std::isfinite (x))
+    return number_text (o, x);
+  std::memcpy (o, "null", 4);
+  return o + 4;
+}
+
+// The writer F as a type of its own.  The loops below are given one of
+// these, not F's address: a function pointer passed down through several
+// calls may stay a call through the pointer for every element, where the
+// type's call is inlined.
+
+template <auto F>
+struct writer
+{
+  template <typename E>
+  char *operator () (char *o, E x) const
+  {
+    char *const end = F (o, x);
+    assert (end - o < longest_text<E>::size);
+    return end;
+  }
+};
+
+// Append one element X, as an array holding it when FORCED: at most
+// 26 bytes, "[-1.2345678901234567e-308]", its longest text less the comma
+// and two brackets.  32 is that, rounded up.
+
+template <typename E, typename W>
+static void
+write_scalar (json_buffer& out, E x, bool forced, W write)
+{
+  constexpr std::size_t most = 32;
+  static_assert (longest_text<E>::size + 1 <= most);
+  char *o = out.room (most);
+  const bool bracket = as_array (forced, 1);
+  if (bracket)
+    *o++ = '[';
+  o = write (o, x);
+  if (bracket)
+    *o++ = ']';
+  out.commit (o);
+}
+
+// A vector, in two parts side by side: write_elements writes the elements
+// with the comma between each two, and write_vector the brackets around
+// them.
 
 // Append the N elements of P, with commas between them.  WRITE writes one
 // element at a char pointer and returns the end of its text, which with
@@ -1316,93 +1474,17 @@ write_elements (json_buffer& out, const E *p, octave_idx_type n, W write)
     }
 }
 
-static char *
-bool_text (char *o, bool b)
-{
-  if (b)
-    {
-      std::memcpy (o, "true", 4);
-      return o + 4;
-    }
-  std::memcpy (o, "false", 5);
-  return o + 5;
-}
-
-// An integer of any class, exactly.
-
-template <typename I>
-static char *
-integer_text (char *o, octave_int<I> k)
-{
-  const I v = k.value ();
-  std::uint64_t u = v;
-  if (v < 0)
-    {
-      *o++ = '-';
-      u = 0 - u;
-    }
-  return write_digits (o, u, u == 0 ? 1 : digit_count (u));
-}
-
-// A double or single: null unless finite.
-
-template <typename T>
-static char *
-real_text (char *o, T x)
-{
-  if (std::isfinite (x))
-    return number_text (o, x);
-  std::memcpy (o, "null", 4);
-  return o + 4;
-}
-
-// The writer F as a type of its own.  The loops above are given one of
-// these, not F's address: a function pointer passed down through several
-// calls may stay a call through the pointer for every element, where the
-// type's call is inlined.
-
-template <auto F>
-struct writer
-{
-  template <typename E>
-  char *operator () (char *o, E x) const { return F (o, x); }
-};
-
-template <typename A, typename W>
-static void
-write_array (json_buffer& out, const A& a, W write)
-{
-  write_elements (out, a.data (), a.numel (), write);
-}
-
-// Append one element X, as an array holding it when FORCED: at most 26
-// bytes, "[-1.2345678901234567e-308]".
-
-template <typename E, typename W>
-static void
-write_scalar (json_buffer& out, E x, bool forced, W write)
-{
-  char *o = out.room (32);
-  if (forced)
-    *o++ = '[';
-  o = write (o, x);
-  if (forced)
-    *o++ = ']';
-  out.commit (o);
-}
-
-// Append a vector A, a 1-by-1 one as one JSON value unless FORCED, any
-// other as an array.
+// Append the vector A, which check_vector has passed: a 1-by-1 one as its
+// element alone unless FORCED, any other as an array.
 
 template <typename A, typename W>
 static void
 write_vector (json_buffer& out, const A& a, bool forced, W write)
 {
-  check_vector (a.dims ());
-  const bool bracket = forced || a.numel () != 1;
+  const bool bracket = as_array (forced, a.numel ());
   if (bracket)
     out.put ('[');
-  write_array (out, a, write);
+  write_elements (out, a.data (), a.numel (), write);
   if (bracket)
     out.put (']');
 }
@@ -1420,16 +1502,19 @@ write_if (json_buffer& out, const octave_base_value& rep, int t, bool forced,
   if (t == S::static_type_id ())
     write_scalar (out, static_cast<const S&> (rep).scalar_ref (), forced, write);
   else if (t == M::static_type_id ())
-    write_vector (out, static_cast<const M&> (rep).matrix_ref (), forced, write);
+    {
+      const auto& a = static_cast<const M&> (rep).matrix_ref ();
+      check_vector (a.dims ());
+      write_vector (out, a, forced, write);
+    }
   else
     return false;
   return true;
 }
 
 // Append a logical or numeric VALUE of another class (a sparse value, a
-// range, a complex value, ...), through Octave's conversions: a 1-by-1
-// value as one JSON value, any other vector, or a FORCED value, as an
-// array.  NaN and infinities are null.
+// range, a complex value, ...), through Octave's conversions, as a
+// vector.  NaN and infinities are null.
 
 static void
 encode_numeric (json_buffer& out, const octave_value& value, bool forced)
@@ -1437,22 +1522,16 @@ encode_numeric (json_buffer& out, const octave_value& value, bool forced)
   if (value.iscomplex ())
     error ("__quorbel__: complex values cannot be written to JSON.");
 
+  // Checked before the conversion, which makes the value's full array.
   check_vector (value.dims ());
-
-  const bool bracket = forced || value.numel () != 1;
-  if (bracket)
-    out.put ('[');
 
   // Each class is read in its own type.
   if (value.islogical ())
-    write_array (out, value.bool_array_value (false), writer<bool_text> ());
+    write_vector (out, value.bool_array_value (false), forced, writer<bool_text> ());
   else if (value.is_single_type ())
-    write_array (out, value.float_array_value (false), writer<real_text<float>> ());
+    write_vector (out, value.float_array_value (false), forced, writer<real_text<float>> ());
   else
-    write_array (out, value.array_value (false), writer<real_text<double>> ());
-
-  if (bracket)
-    out.put (']');
+    write_vector (out, value.array_value (false), forced, writer<real_text<double>> ());
 }
 
 //// Containers and frames
@@ -1472,7 +1551,7 @@ typedef std::vector<std::string_view> path_set;
 // a struct nested N levels deep with its forced path costs time linear in
 // N.
 
-struct paths_below
+struct path_range
 {
   const std::string_view *lo = nullptr;
   const std::string_view *hi = nullptr;
@@ -1480,12 +1559,36 @@ struct paths_below
 };
 
 // For the field KEY of a value whose paths below are B: return whether the
-// field's path is forced, and put the paths below the field in BELOW.
+// field's path is forced, and put the paths below the field in BELOW.  The
+// same as this loop over B, which looks at every path:
+//
+//   bool forced = false;
+//   below = path_range ();
+//   for (const std::string_view *p = b.lo; p != b.hi; p++)
+//     {
+//       const std::string_view rest = p->substr (b.at);
+//       if (rest == key)
+//         forced = true;
+//       else if (rest.size () > key.size () && rest[key.size ()] == '.'
+//                && rest.compare (0, key.size (), key) == 0)
+//         {
+//           // The set is sorted: these paths are one run of it.
+//           if (! below.lo)
+//             below.lo = p;
+//           below.hi = p + 1;
+//         }
+//     }
+//   below.at = b.at + key.size () + 1;
+//   if (b.at == 0 && key.empty ())
+//     below = b;
+//   return forced;
+//
+// but finds the forced path and the run below it by halving the range.
 
 static bool
-field_paths (const paths_below& b, std::string_view key, paths_below& below)
+field_paths (const path_range& b, std::string_view key, path_range& below)
 {
-  below = paths_below ();
+  below = path_range ();
   if (b.lo == b.hi)
     return false;
 
@@ -1524,30 +1627,28 @@ field_paths (const paths_below& b, std::string_view key, paths_below& below)
 }
 
 // A struct's map, copied once from its value: Octave's map readers return
-// a copy, and this one is made in place.
+// a copy, and this one is made in place, in the frame's std::optional.
 
 template <typename M>
 struct map_copy
 {
   explicit map_copy (const octave_value& value) : map (read (value)) { }
 
-  static octave_scalar_map read_map (const octave_value& value, const octave_scalar_map *)
-  { return value.scalar_map_value (); }
-
-  static octave_map read_map (const octave_value& value, const octave_map *)
-  { return value.map_value (); }
-
   static M read (const octave_value& value)
-  { return read_map (value, static_cast<const M *> (nullptr)); }
+  {
+    if constexpr (std::is_same_v<M, octave_scalar_map>)
+      return value.scalar_map_value ();
+    else
+      return value.map_value ();
+  }
 
   M map;
 };
 
 // What a struct's frame keeps of each field: where its values are, the
 // one of a scalar struct or the contents of a struct array, in linear
-// order; its name, and its name as written (a comma before each but the
-// first, the name as a JSON string, a colon); whether its path is forced,
-// and the paths below it.
+// order; its name, and its name as written (the name as a JSON string
+// and a colon); whether its path is forced, and the paths below it.
 
 struct field_info
 {
@@ -1555,10 +1656,12 @@ struct field_info
   std::string name;
   std::string key;
   // The first bytes of KEY again: a name as written that fits, as most
-  // do, is copied whole from here, without a call for its length.
+  // do, is copied whole from here, one fixed copy without a call for its
+  // length.  32 bytes hold the quotes, the colon and a name of up to 29
+  // bytes; a configuration's names are shorter.
   char key_block[32] = {};
   bool forced = false;
-  paths_below below;
+  path_range below;
 };
 
 // One struct or cell array whose elements are being written.
@@ -1572,7 +1675,7 @@ struct frame
   octave_idx_type n = 0;      // element count
   octave_idx_type i = 0;      // element being written
   std::size_t j = 0;          // next field of element i (structs)
-  paths_below below;          // the paths below this value
+  path_range below;           // the paths below this value
 
   // A cell array's elements.
   const octave_value *elements = nullptr;
@@ -1586,47 +1689,121 @@ struct frame
   std::vector<field_info> fields;
 };
 
+// The memory of the stack of frames below: its first bytes come from a
+// block that the stack holds itself, on the call stack, the rest from the
+// heap.  A deque of its own would make its map and first node on the
+// heap in every call (make bench's small config is then 2% slower).  With
+// libstdc++, 2 KiB hold the map and the first five nodes, of two frames
+// each: a configuration nests four or five levels deep, and its frames
+// are then made without a call to the heap.  What the block gives is not
+// taken back before the stack goes away.
+
+class first_block
+{
+public:
+
+  first_block () = default;
+  first_block (const first_block&) = delete;
+  first_block& operator = (const first_block&) = delete;
+
+  void *take (std::size_t n, std::size_t align)
+  {
+    void *p = m_bytes + m_used;
+    std::size_t room = sizeof (m_bytes) - m_used;
+    if (! std::align (align, n, p, room))
+      return ::operator new (n);
+    m_used = sizeof (m_bytes) - room + n;
+    return p;
+  }
+
+  // Whether P lies in the block, by its distance from the block's start
+  // as an address: < orders only pointers into the same array.
+  void give (void *p)
+  {
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t> (p)
+                               - reinterpret_cast<std::uintptr_t> (m_bytes));
+    if (at >= sizeof (m_bytes))
+      ::operator delete (p);
+  }
+
+private:
+
+  alignas (std::max_align_t) char m_bytes[2048];
+  std::size_t m_used = 0;
+};
+
+template <typename T>
+struct from_block
+{
+  typedef T value_type;
+
+  explicit from_block (first_block *b) : block (b) { }
+
+  template <typename U>
+  from_block (const from_block<U>& a) : block (a.block) { }
+
+  T *allocate (std::size_t n)
+  {
+    return static_cast<T *> (block->take (n * sizeof (T), alignof (T)));
+  }
+
+  void deallocate (T *p, std::size_t) { block->give (p); }
+
+  template <typename U>
+  bool operator == (const from_block<U>& a) const { return block == a.block; }
+
+  template <typename U>
+  bool operator != (const from_block<U>& a) const { return block != a.block; }
+
+  first_block *block;
+};
+
 // The stack of frames, on which encode keeps the structs and cells that
 // it is inside, in place of the call stack: it lets the module write any
 // depth of nesting that Octave holds, where plain recursion would overflow
 // the call stack.  Each depth has one frame, made when the depth is first
-// reached and kept for the next struct or cell there; a frame stays where
-// it is while others are pushed.
+// reached and kept for the next struct or cell there.  They are kept in a
+// deque, which leaves each frame where it is while others are added: a
+// frame's fields and paths are read by the frames above it.
 
 class frame_stack
 {
 public:
 
-  bool empty (void) const { return m_depth == 0; }
+  frame_stack () : m_frames (from_block<frame> (&m_block)) { }
 
-  // The first levels' frames are the stack's own; a deeper level's is
-  // made when the level is first reached, in the deque, which is indexed
-  // by the level: its first places, those of the stack's own, are made
-  // too and never used.
-  frame& top (void)
+  bool empty () const { return m_depth == 0; }
+
+  frame& top ()
   {
-    return (m_depth <= m_near.size () ? m_near[m_depth-1] : (*m_far)[m_depth-1]);
+    assert (m_depth > 0);
+    return *m_top;
   }
 
-  frame& push (void)
+  frame& push ()
   {
-    m_depth++;
-    if (m_depth > m_near.size ())
-      {
-        if (! m_far)
-          m_far.emplace ();
-        m_far->resize (std::max (m_far->size (), m_depth));
-      }
-    return top ();
+    if (m_depth == m_frames.size ())
+      m_frames.emplace_back ();
+    m_top = &m_frames[m_depth++];
+    return *m_top;
   }
 
-  void pop (void) { m_depth--; }
+  void pop ()
+  {
+    assert (m_depth > 0);
+    m_depth--;
+    m_top = (m_depth > 0 ? &m_frames[m_depth-1] : nullptr);
+  }
 
 private:
 
-  std::array<frame, 8> m_near;
-  std::optional<std::deque<frame>> m_far;   // made when first needed
+  // The block first, so that it outlives the deque.
+  first_block m_block;
+  std::deque<frame, from_block<frame>> m_frames;
   std::size_t m_depth = 0;
+  // The top frame, found once at each push and pop: the frame loop asks
+  // for it at every step, and a deque's index goes through its map.
+  frame *m_top = nullptr;
 };
 
 // The arrays inside a cell array and a character array, without a copy:
@@ -1662,6 +1839,59 @@ values_of (const Cell& contents)
   return contents.data ();
 }
 
+static void
+open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
+            bool forced, const path_range& below);
+
+// Each container is written in two steps, side by side below for each
+// kind: open_ writes its opening and pushes its frame, and step_, which
+// encode's frame loop calls for the frame on top, writes what comes next
+// in it: a separator and the next value, or its closing, and then pops it.
+
+// A cell array: "[", its elements with "," between each two, "]".  It is
+// always an array; its elements keep its path and are never forced.  The
+// elements are read where they are: the value, and so its Cell, lives as
+// long as the container that holds it, or the call.
+
+static void
+open_cell (json_buffer& out, frame_stack& stack, const Cell& cell,
+           const path_range& below)
+{
+  check_vector (cell.dims ());
+  out.put ('[');
+  if (cell.numel () == 0)
+    {
+      out.put (']');
+      return;
+    }
+  frame& f = stack.push ();
+  f.kind = frame::cell_array;
+  f.elements = cell.data ();
+  f.n = cell.numel ();
+  f.i = 0;
+  f.below = below;
+}
+
+static void
+step_cell (json_buffer& out, frame_stack& stack, frame& f)
+{
+  if (f.i == f.n)
+    {
+      out.put (']');
+      stack.pop ();
+      return;
+    }
+  if (f.i > 0)
+    out.put (',');
+  open_value (out, stack, f.elements[f.i++], false, f.below);
+}
+
+// A struct: each element an object, "{", its fields with "," between each
+// two, "}", with "," between each two elements, and around them "[" and
+// "]" when as_array says so (a forced struct, a struct vector of any other
+// length than one; "[]" when it has none).  Each field is its name as
+// written and its value.
+
 // The fields of MAP (an octave_scalar_map or octave_map) into frame F,
 // read where MAP keeps them: fieldnames () would copy each name.  Their
 // order is the map's stored order; their names are written anew only when
@@ -1683,13 +1913,10 @@ read_fields (frame& f, const M& map)
   if (! same)
     for (auto p = map.begin (); p != map.end (); p++)
       {
-        const std::size_t k = map.index (p);
-        field_info& field = f.fields[k];
+        field_info& field = f.fields[map.index (p)];
         field.name = p->first;
         field.key.clear ();
         json_buffer text (field.key);
-        if (k > 0)
-          text.put (',');
         encode_string (text, field.name);
         text.put (':');
         text.flush ();
@@ -1701,11 +1928,94 @@ read_fields (frame& f, const M& map)
     field.forced = field_paths (f.below, field.name, field.below);
 }
 
+// VALUE is a scalar struct when SCALAR, else a struct array.
+
+static void
+open_struct (json_buffer& out, frame_stack& stack, const octave_value& value,
+             bool scalar, bool forced, const path_range& below)
+{
+  octave_idx_type n = 1;
+  if (! scalar)
+    {
+      const dim_vector dv = value.dims ();
+      check_vector (dv);
+      n = dv.numel ();
+    }
+  const bool bracket = as_array (forced, n);
+  if (bracket)
+    out.put ('[');
+  if (n == 0)
+    {
+      out.put (']');
+      return;
+    }
+  out.put ('{');
+
+  frame& f = stack.push ();
+  f.kind = frame::struct_array;
+  f.bracket = bracket;
+  f.n = n;
+  f.i = 0;
+  f.j = 0;
+  f.below = below;
+  if (scalar)
+    read_fields (f, f.scalar.emplace (value).map);
+  else
+    read_fields (f, f.array.emplace (value).map);
+}
+
+// Element i, field j.
+
+static void
+step_struct (json_buffer& out, frame_stack& stack, frame& f)
+{
+  if (f.j == f.fields.size ())
+    {
+      if (++f.i == f.n)
+        {
+          out.put ('}');
+          if (f.bracket)
+            out.put (']');
+          stack.pop ();
+        }
+      else
+        {
+          out.put ("},{", 3);
+          f.j = 0;
+        }
+      return;
+    }
+
+  // The comma after the element's first field, the field's name as
+  // written, then its value.
+  const bool comma = (f.j > 0);
+  const field_info& field = f.fields[f.j++];
+  const std::size_t n = field.key.size ();
+  static_assert (1 + sizeof (field.key_block) <= json_buffer::size);
+  if (n <= sizeof (field.key_block))
+    {
+      // The whole block, inside the room: the bytes past the name are
+      // written over next.
+      char *o = out.room (1 + sizeof (field.key_block));
+      if (comma)
+        *o++ = ',';
+      std::memcpy (o, field.key_block, sizeof (field.key_block));
+      out.commit (o + n);
+    }
+  else
+    {
+      if (comma)
+        out.put (',');
+      out.put (field.key.data (), n);
+    }
+  open_value (out, stack, field.values[f.i], field.forced, field.below);
+}
+
 // Start writing VALUE: write it whole if it holds no other values, or
-// write its opening bracket and push a frame for it.  FORCED says that it
-// is written as an array; BELOW are the paths below it.  VALUE and BELOW
-// stay where they are while the frame is pushed: each is an argument, an
-// element of a Cell or of a frame's map, or a frame's own.
+// open it (open_cell, open_struct).  FORCED says that it is written as an
+// array; BELOW are the paths below it.  VALUE and BELOW stay where they
+// are while its frame is pushed: each is an argument, an element of a
+// Cell or of a frame's map, or a frame's own.
 //
 // The value's class is read once, as its type, and the classes that are
 // written are read in place, each by its own type; any other logical or
@@ -1713,7 +2023,7 @@ read_fields (frame& f, const M& map)
 
 static void
 open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
-            bool forced, const paths_below& below)
+            bool forced, const path_range& below)
 {
   const octave_base_value& rep = value.get_rep ();
   const int t = rep.type_id ();
@@ -1726,12 +2036,13 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
       || t == octave_null_sq_str::static_type_id ()
       || t == octave_null_str::static_type_id ())
     {
-      // One JSON string, or an array holding it when forced.
+      // One JSON string: one value, as the scalars are.
       const charNDArray& text = chars_of (rep);
       if (text.rows () >= 2)
         error ("__quorbel__: character arrays must be a single row.");
 
-      if (forced)
+      const bool bracket = as_array (forced, 1);
+      if (bracket)
         out.put ('[');
       if (text.ndims () == 2)
         {
@@ -1740,7 +2051,7 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
         }
       else
         encode_string (out, value.string_value ());
-      if (forced)
+      if (bracket)
         out.put (']');
       return;
     }
@@ -1750,60 +2061,14 @@ open_value (json_buffer& out, frame_stack& stack, const octave_value& value,
 
   if (t == octave_cell::static_type_id ())
     {
-      // Always an array; its elements keep its path and are never forced.
-      // The elements are read where they are: VALUE, and so its Cell,
-      // lives as long as the container that holds it, or the call.
-      const Cell& cell = cell_of (rep);
-      check_vector (cell.dims ());
-
-      out.put ('[');
-      if (cell.numel () == 0)
-        {
-          out.put (']');
-          return;
-        }
-      frame& f = stack.push ();
-      f.kind = frame::cell_array;
-      f.elements = cell.data ();
-      f.n = cell.numel ();
-      f.i = 0;
-      f.below = below;
+      open_cell (out, stack, cell_of (rep), below);
       return;
     }
 
   const bool scalar = (t == octave_scalar_struct::static_type_id ());
   if (scalar || t == octave_struct::static_type_id ())
     {
-      // A scalar struct is an object, a forced one or a struct vector of
-      // any other length an array of objects, [] when it has none.
-      octave_idx_type n = 1;
-      if (! scalar)
-        {
-          const dim_vector dv = value.dims ();
-          check_vector (dv);
-          n = dv.numel ();
-        }
-      if (n == 0)
-        {
-          out.put ("[]", 2);
-          return;
-        }
-      const bool bracket = forced || n != 1;
-      if (bracket)
-        out.put ('[');
-      out.put ('{');
-
-      frame& f = stack.push ();
-      f.kind = frame::struct_array;
-      f.bracket = bracket;
-      f.n = n;
-      f.i = 0;
-      f.j = 0;
-      f.below = below;
-      if (scalar)
-        read_fields (f, f.scalar.emplace (value).map);
-      else
-        read_fields (f, f.array.emplace (value).map);
+      open_struct (out, stack, value, scalar, forced, below);
       return;
     }
 
@@ -1839,10 +2104,10 @@ encode (std::string& json, const octave_value& value, const path_set& paths)
 
   // VALUE is written as the field "" of a value at the empty path: its
   // path is the empty one, forced when the set holds it.
-  paths_below all;
+  path_range all;
   all.lo = paths.data ();
   all.hi = paths.data () + paths.size ();
-  paths_below below;
+  path_range below;
   const bool forced = field_paths (all, "", below);
   open_value (out, stack, value, forced, below);
 
@@ -1850,52 +2115,10 @@ encode (std::string& json, const octave_value& value, const path_set& paths)
     {
       octave_quit ();
       frame& f = stack.top ();
-
       if (f.kind == frame::cell_array)
-        {
-          if (f.i == f.n)
-            {
-              out.put (']');
-              stack.pop ();
-              continue;
-            }
-          if (f.i > 0)
-            out.put (',');
-          open_value (out, stack, f.elements[f.i++], false, f.below);
-          continue;
-        }
-
-      // Structs: element i, field j.
-      if (f.j == f.fields.size ())
-        {
-          if (++f.i == f.n)
-            {
-              out.put ('}');
-              if (f.bracket)
-                out.put (']');
-              stack.pop ();
-            }
-          else
-            {
-              out.put ("},{", 3);
-              f.j = 0;
-            }
-          continue;
-        }
-
-      const field_info& field = f.fields[f.j++];
-      const std::size_t n = field.key.size ();
-      if (n <= sizeof (field.key_block))
-        {
-          // The whole block, inside the room: the bytes past the name are
-          // written over next.
-          char *o = out.room (sizeof (field.key_block));
-          std::memcpy (o, field.key_block, sizeof (field.key_block));
-          out.commit (o + n);
-        }
+        step_cell (out, stack, f);
       else
-        out.put (field.key.data (), n);
-      open_value (out, stack, field.values[f.i], field.forced, field.below);
+        step_struct (out, stack, f);
     }
 
   out.flush ();
@@ -2599,6 +2822,39 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 %! want = ['[' repmat('-2.2250738585072014e-308,', 1, 200) repmat('0,', 1, 5000) ...
 %!         repmat('3.141592653589793,', 1, 2999) '3.141592653589793]'];
 %! assert (__quorbel__ (x), want);
+
+## A matrix class holding one element
+%!test
+%! ## Octave turns a 1-by-1 matrix that it computes into its scalar class,
+%! ## but load keeps the class that a text file names: each of these is a
+%! ## 1-by-1 value in a matrix class, one element alone unless forced.
+%! cases = {'matrix',        '# rows: 1\n# columns: 1\n', ' 5', '5';
+%!          'float matrix',  '# rows: 1\n# columns: 1\n', ' 5', '5';
+%!          'bool matrix',   '# rows: 1\n# columns: 1\n', ' 1', 'true';
+%!          'int8 matrix',   '# ndims: 2\n 1 1\n', ' -5', '-5';
+%!          'int16 matrix',  '# ndims: 2\n 1 1\n', ' -5', '-5';
+%!          'int32 matrix',  '# ndims: 2\n 1 1\n', ' -5', '-5';
+%!          'int64 matrix',  '# ndims: 2\n 1 1\n', ' -5', '-5';
+%!          'uint8 matrix',  '# ndims: 2\n 1 1\n', ' 5', '5';
+%!          'uint16 matrix', '# ndims: 2\n 1 1\n', ' 5', '5';
+%!          'uint32 matrix', '# ndims: 2\n 1 1\n', ' 5', '5';
+%!          'uint64 matrix', '# ndims: 2\n 1 1\n', ' 5', '5'};
+%! file = [tempname() '.txt'];
+%! unwind_protect
+%!   for k = 1:rows (cases)
+%!     fid = fopen (file, 'w');
+%!     fprintf (fid, ['# name: v\n# type: %s\n' cases{k,2} '%s\n'], cases{k,1}, cases{k,3});
+%!     fclose (fid);
+%!     s = load (file);
+%!     assert ({typeinfo(s.v), size(s.v)}, {cases{k,1}, [1 1]});
+%!     assert (__quorbel__ (s.v), cases{k,4});
+%!     assert (__quorbel__ (s.v, {''}), ['[' cases{k,4} ']']);
+%!     assert (__quorbel__ (s), ['{"v":' cases{k,4} '}']);
+%!     assert (__quorbel__ (s, {'v'}), ['{"v":[' cases{k,4} ']}']);
+%!   endfor
+%! unwind_protect_cleanup
+%!   unlink (file);
+%! end_unwind_protect
 
 ## Refusals
 %!error <^__quorbel__: invalid number of input arguments\.$> __quorbel__ ()
