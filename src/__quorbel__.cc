@@ -2788,6 +2788,15 @@ This is a helper function for the @qcode{jsonstring} methods of the tessivan cla
 
 ## Blocks of elements
 %!test
+%! ## A field's comma and name written where the block has just their
+%! ## room left, and a byte more or less: a string before them fills the
+%! ## block to each of those places.
+%! for k = 4050:4065
+%!   x = repmat ('x', 1, k);
+%!   assert (__quorbel__ (struct ('a', x, 'b', 1)), ['{"a":"' x '","b":1}']);
+%! endfor
+
+%!test
 %! ## Full blocks of the longest text of each class, the room of a block
 %! ## being just enough for them, and a block cut short after them.
 %! x = typecast (uint32 (hex2dec ('83d88959')), 'single');
